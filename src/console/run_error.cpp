@@ -1,0 +1,61 @@
+#include "console/run_error.h"
+
+#include <array>
+#include <utility>
+
+namespace grixzarn {
+
+namespace {
+
+constexpr std::array<std::pair<int, std::string_view>, 15> kMessages{{
+    {7, "Out of memory"},
+    {14, "Out of string space"},
+    {25, "Device fault"},
+    {53, "File not found"},
+    {57, "Device I/O error"},
+    {61, "Disk full"},
+    {62, "Input past end of file"},
+    {67, "Too many files"},
+    {68, "Device unavailable"},
+    {70, "Permission denied"},
+    {71, "Disk not ready"},
+    {72, "Disk-media error"},
+    {75, "Path/File access error"},
+    {76, "Path not found"},
+    {255, "Unprintable error"},
+}};
+
+// FNV-1a: small, and the same for the same bytes on every run and machine.
+constexpr std::uint32_t Fnv1a(std::string_view bytes, std::uint32_t hash = 2166136261u) {
+  for (char c : bytes) {
+    hash ^= static_cast<std::uint8_t>(c);
+    hash *= 16777619u;
+  }
+  return hash;
+}
+
+std::string_view BaseName(std::string_view path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+std::string_view RunErrorMessage(int code) {
+  for (const auto& [known, message] : kMessages) {
+    if (known == code) return message;
+  }
+  return "Unprintable error";
+}
+
+ErrorAddress ErrorAddress::Of(const std::source_location& where) {
+  // The file's base name keeps the address independent of where the tree was built; the
+  // segment names the file, the offset the line and column within it.
+  const std::uint32_t file = Fnv1a(BaseName(where.file_name()));
+  const auto segment = static_cast<std::uint16_t>(file ^ (file >> 16));
+  const auto offset =
+      static_cast<std::uint16_t>(where.line() * 16u + (where.column() & 0x0Fu));
+  return {segment, offset};
+}
+
+}  // namespace grixzarn

@@ -1,0 +1,52 @@
+#pragma once
+// The picture of a PC text screen: what the screen model holds and what the presenter shows.
+
+#include <cstdint>
+#include <vector>
+
+namespace grixzarn {
+
+// The 16 PC text colours by number.
+enum PcColour : std::uint8_t {
+  kBlack = 0, kBlue = 1, kGreen = 2, kCyan = 3, kRed = 4, kMagenta = 5, kBrown = 6,
+  kLightGrey = 7, kDarkGrey = 8, kLightBlue = 9, kLightGreen = 10, kLightCyan = 11,
+  kLightRed = 12, kLightMagenta = 13, kYellow = 14, kWhite = 15,
+};
+
+// An attribute byte as in PC video memory: foreground in the low nibble, background above it.
+constexpr std::uint8_t MakeAttribute(int foreground, int background) {
+  return static_cast<std::uint8_t>(((background & 0x0F) << 4) | (foreground & 0x0F));
+}
+constexpr int ForegroundOf(std::uint8_t attribute) { return attribute & 0x0F; }
+constexpr int BackgroundOf(std::uint8_t attribute) { return (attribute >> 4) & 0x0F; }
+
+// One character cell: a code page 437 byte and its colours.
+struct Cell {
+  std::uint8_t glyph = 0x20;
+  std::uint8_t attribute = MakeAttribute(kLightGrey, kBlack);
+  friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+enum class CursorShape : std::uint8_t { kUnderline, kBlock };
+
+// Rows and columns count from 1. The cursor column may be one past the last column after a
+// glyph was written in the last column (the wrap happens only when the next glyph arrives).
+struct Frame {
+  int columns = 80;
+  int rows = 25;
+  std::vector<Cell> cells = std::vector<Cell>(80 * 25);  // row-major
+  int cursor_row = 1;
+  int cursor_column = 1;
+  bool cursor_visible = false;
+  CursorShape cursor_shape = CursorShape::kUnderline;
+
+  const Cell& At(int row, int column) const {
+    return cells[static_cast<std::size_t>((row - 1) * columns + (column - 1))];
+  }
+  Cell& At(int row, int column) {
+    return cells[static_cast<std::size_t>((row - 1) * columns + (column - 1))];
+  }
+  friend bool operator==(const Frame&, const Frame&) = default;
+};
+
+}  // namespace grixzarn
