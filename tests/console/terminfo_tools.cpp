@@ -72,8 +72,9 @@ std::string DecodeTerminfoString(const std::string& source) {
   return bytes;
 }
 
-std::optional<InfocmpEntry> RunInfocmp(const std::string& term, const std::string& directory) {
-  std::string command = "infocmp -1 -x";
+std::optional<InfocmpEntry> RunInfocmp(const std::string& term, const std::string& directory,
+                                       bool with_extended) {
+  std::string command = with_extended ? "infocmp -1 -x" : "infocmp -1";
   if (!directory.empty()) command.append(" -A ").append(Quoted(directory));
   command.append(" ").append(Quoted(term)).append(" 2>/dev/null");
   const auto output = CommandOutput(command);

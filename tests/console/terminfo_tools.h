@@ -16,11 +16,11 @@ struct InfocmpEntry {
   std::map<std::string, std::string> strings;  // escapes decoded to the bytes themselves
 };
 
-// The entry of a terminal type with extended capabilities (infocmp -1 -x), from the given
-// database directory or from the system's search path when it is empty; nullopt when infocmp
-// is missing or knows no such entry.
-std::optional<InfocmpEntry> RunInfocmp(const std::string& term,
-                                       const std::string& directory = "");
+// The entry of a terminal type (infocmp -1, with -x for the extended capabilities too), from
+// the given database directory or from the system's search path when it is empty; nullopt
+// when infocmp is missing or knows no such entry.
+std::optional<InfocmpEntry> RunInfocmp(const std::string& term, const std::string& directory = "",
+                                       bool with_extended = true);
 
 // Decodes terminfo source notation: \E, ^X, \n, octal escapes and the like.
 std::string DecodeTerminfoString(const std::string& source);
