@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 
 #include "terminfo_tools.h"
 
@@ -240,6 +241,18 @@ TEST_F(CompiledEntries, TruncatedFilesReadAsMissing) {
   }
 }
 
+TEST_F(CompiledEntries, ExtendedFlagsAreSetOnlyByTheValueOne) {
+  std::string bytes = Bytes("grixzarn-test");
+  const std::size_t xt_at = LayoutOf(bytes).extended_at + 10;  // its only extended flag
+  ASSERT_TRUE(TerminfoEntry::Parse(bytes)->flag("XT"));
+  for (const char value : {'\0', '\xFE'}) {  // false, cancelled
+    bytes[xt_at] = value;
+    const auto entry = TerminfoEntry::Parse(bytes);
+    ASSERT_TRUE(entry);
+    EXPECT_FALSE(entry->flag("XT")) << int{value};
+  }
+}
+
 TEST_F(CompiledEntries, DamagedFilesReadAsMissing) {
   const std::string good = Bytes("grixzarn-test");
   const Layout layout = LayoutOf(good);
@@ -282,6 +295,23 @@ TEST_F(CompiledEntries, DamagedFilesReadAsMissing) {
        damaged([](std::string& b) { b.resize(TerminfoEntry::kMaxFileSize + 1, '\0'); })},
   };
   for (const auto& c : cases) EXPECT_FALSE(TerminfoEntry::Parse(c.bytes)) << c.what;
+}
+
+// Run under the sanitizers this shows reads outside the data; here it shows none crashes.
+TEST_F(CompiledEntries, RandomlyCorruptedFilesAreReadWithoutFault) {
+  const std::string good = Bytes("grixzarn-test");
+  std::mt19937 random(7);
+  int read_as_entries = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::string bytes = good;
+    for (int flips = 1 + static_cast<int>(random() % 4); flips > 0; --flips) {
+      bytes[random() % bytes.size()] = static_cast<char>(random());
+    }
+    if (const auto entry = TerminfoEntry::Parse(bytes)) {
+      read_as_entries += entry->string("kcuu1").has_value() ? 1 : 0;
+    }
+  }
+  EXPECT_GT(read_as_entries, 0);  // corruption in names and values still reads
 }
 
 TEST(TerminfoSearchPath, ComesFromTheEnvironmentThenTheSystem) {
