@@ -96,7 +96,8 @@ void KeyDecoder::AfterEscape(std::uint8_t byte) {
 }
 
 // ECMA-48 CSI: parameter bytes, intermediate bytes, one final byte. Two exceptions for keys:
-// the Linux console's ESC [ [ X, and rxvt's Shift forms "CSI n $", whose '$' ends the sequence.
+// the Linux console's ESC [ [ X, and rxvt's Shift forms "CSI n $", whose '$' ends the sequence
+// (as an intermediate byte it appears only in replies to queries this program never sends).
 // A byte that cannot continue a sequence (a control byte, or anything from 0x7F up) cuts it
 // short and is then read as a key of its own.
 void KeyDecoder::InCsi(std::uint8_t byte) {
@@ -108,12 +109,12 @@ void KeyDecoder::InCsi(std::uint8_t byte) {
     return;
   } else if (IsFinalByte(byte) || byte == '$') {
     return FinishSequence(byte);
-  } else if (IsParameterByte(byte) || IsIntermediateByte(byte)) {
-    if (IsParameterByte(byte)) {
-      sequence_.AddParameterByte(byte);
-    } else {
-      sequence_.foreign = true;
-    }
+  } else if (IsParameterByte(byte)) {
+    sequence_.AddParameterByte(byte);
+    state_ = State::kCsi;
+    return;
+  } else if (IsIntermediateByte(byte)) {
+    sequence_.foreign = true;  // no key's sequence has intermediate bytes
     state_ = State::kCsi;
     return;
   }

@@ -13,6 +13,7 @@ enum class TerminalKey : std::uint8_t {
   kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12,
   kBackTab,
 };
+constexpr std::size_t kTerminalKeyCount = static_cast<std::size_t>(TerminalKey::kBackTab) + 1;
 
 // Modifier bits as xterm encodes them: the modifier parameter is 1 plus these.
 constexpr std::uint8_t kShift = 1;
@@ -33,7 +34,7 @@ constexpr PcCodes FunctionKey(int index) {
   return {at(scan::kF1), at(scan::kShiftF1), at(scan::kCtrlF1), at(scan::kAltF1)};
 }
 
-constexpr std::array<PcCodes, 23> kPcCodes{{
+constexpr std::array<PcCodes, kTerminalKeyCount> kPcCodes{{
     {scan::kUp, scan::kUp, scan::kCtrlUp, scan::kAltUp},
     {scan::kDown, scan::kDown, scan::kCtrlDown, scan::kAltDown},
     {scan::kRight, scan::kRight, scan::kCtrlRight, scan::kAltRight},
@@ -71,7 +72,8 @@ using enum TerminalKey;
 // The one normalisation table: every spelling of a key that terminals send.
 // References: xterm "Control Sequences" (ctlseqs), sections "PC-Style Function Keys" and
 // "VT220-Style Function Keys" (CSI and SS3 letter forms, "CSI n ~" numbers, the modifier
-// parameter "CSI 1 ; m X"); rxvt(7) "Key Codes" (CSI n ~ / ^ / $ / @, SS3 a..d, CSI a..d);
+// parameter "CSI 1 ; m X"); urxvt(7) "Key Codes" and the rxvt terminfo entries (CSI n ~ / ^ /
+// $ / @, SS3 a..d, CSI a..d);
 // console_codes(4) and the linux terminfo entry (CSI [ A..E, CSI 1 ~ Home, CSI 4 ~ End).
 constexpr Spelling kSpellings[] = {
     // Normal and application cursor keys (xterm, screen, tmux, vt100/vt220, Linux console).

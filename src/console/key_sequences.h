@@ -19,7 +19,7 @@ enum class SequenceForm : std::uint8_t {
 
 // One escape sequence read through its final byte, its parameters parsed.
 struct EscapeSequence {
-  static constexpr std::size_t kMaxParameters = 2;  // a key number and a modifier
+  static constexpr std::size_t kMaxParameters = 2;        // a key number and a modifier
   static constexpr std::uint16_t kParameterLimit = 9999;  // larger values saturate
 
   SequenceForm form = SequenceForm::kCsi;

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
+#include <set>
 
 namespace grixzarn {
 
@@ -20,9 +22,8 @@ namespace {
 // value offsets, name offsets, and one table holding the values and then the names. Negative
 // counts and offsets beyond their table mark a damaged file; -1 and -2 as values mean absent
 // and cancelled.
-constexpr int kMagicLegacy = 0432;    // 16-bit numbers
+constexpr int kMagicLegacy = 0432;      // 16-bit numbers
 constexpr int kMagicNumbers32 = 01036;  // 32-bit numbers
-constexpr std::size_t kHeaderSize = 12;
 constexpr std::size_t kExtendedHeaderSize = 10;
 
 // The standard capabilities this reader knows, with their places in the standard order of
@@ -55,7 +56,6 @@ class Reader {
   explicit Reader(std::string_view bytes) : bytes_(bytes) {}
 
   bool failed() const { return failed_; }
-  std::size_t offset() const { return offset_; }
   std::size_t remaining() const { return failed_ ? 0 : bytes_.size() - offset_; }
 
   int Short() { return Take(2); }
@@ -113,7 +113,7 @@ struct Section {
 };
 
 constexpr char kCancelledFlag = '\xFE';  // -2 as a byte
-constexpr int kCancelled = -2;            // the most negative legal value
+constexpr int kCancelled = -2;           // the most negative legal value
 
 // Booleans, pad, numbers and string offsets, as both the standard and the extended part lay
 // them out. Values other than those term(5) allows mark the reader failed.
@@ -157,6 +157,88 @@ bool IsSet(std::string_view flags, std::size_t index) {
   return index < flags.size() && flags[index] == 1;
 }
 
+// The header's counts after the names size.
+struct StandardCounts {
+  std::size_t flags, numbers, strings, table_size;
+};
+
+struct Capabilities {
+  std::set<std::string, std::less<>> flags;
+  std::map<std::string, int, std::less<>> numbers;
+  std::map<std::string, std::string, std::less<>> strings;
+};
+
+// The standard part after the names: false when it is damaged.
+bool ReadStandardPart(Reader& in, const StandardCounts& counts, std::size_t number_width,
+                      Capabilities& capabilities) {
+  const Section section =
+      ReadSection(in, counts.flags, counts.numbers, counts.strings, number_width);
+  const std::string_view table = in.Bytes(counts.table_size);
+  if (in.failed()) return false;
+  const auto strings = ReadStrings(section.string_offsets, table);
+  if (!strings) return false;
+
+  for (const auto& [name, index] : kStandardFlags) {
+    if (IsSet(section.flags, index)) capabilities.flags.emplace(name);
+  }
+  for (const auto& [name, index] : kStandardNumbers) {
+    if (index < section.numbers.size() && section.numbers[index] >= 0) {
+      capabilities.numbers.emplace(name, section.numbers[index]);
+    }
+  }
+  for (const auto& [name, index] : kStandardStrings) {
+    if (index < strings->size() && (*strings)[index]) {
+      capabilities.strings.emplace(name, *(*strings)[index]);
+    }
+  }
+  return true;
+}
+
+// The extended part, from its header on: false when it is damaged.
+bool ReadExtendedPart(Reader& in, std::size_t number_width, Capabilities& capabilities) {
+  const std::size_t flag_count = in.Count();
+  const std::size_t number_count = in.Count();
+  const std::size_t string_count = in.Count();
+  in.Count();  // the number of offsets into the table, implied by the counts
+  const std::size_t table_size = in.Count();
+  const Section section = ReadSection(in, flag_count, number_count, string_count, number_width);
+  std::vector<std::size_t> name_offsets;
+  for (std::size_t i = 0; i < flag_count + number_count + string_count && !in.failed(); ++i) {
+    name_offsets.push_back(in.Count());
+  }
+  const std::string_view table = in.Bytes(table_size);
+  if (in.failed()) return false;
+
+  // The values come first in the table; the names start after the last of them.
+  auto values = ReadStrings(section.string_offsets, table);
+  if (!values) return false;
+  std::size_t names_start = 0;
+  for (std::size_t i = 0; i < values->size(); ++i) {
+    if (!(*values)[i]) continue;
+    const auto offset = static_cast<std::size_t>(section.string_offsets[i]);
+    names_start = std::max(names_start, offset + (*values)[i]->size() + 1);
+  }
+  std::vector<std::string> names;
+  for (const std::size_t offset : name_offsets) {
+    auto name = TableString(table, names_start + offset);
+    if (!name || name->empty()) return false;
+    names.push_back(std::move(*name));
+  }
+
+  // The names are those of the booleans, then the numbers, then the strings.
+  auto name = names.begin();
+  for (std::size_t i = 0; i < flag_count; ++i, ++name) {
+    if (IsSet(section.flags, i)) capabilities.flags.insert(*name);
+  }
+  for (std::size_t i = 0; i < number_count; ++i, ++name) {
+    if (section.numbers[i] >= 0) capabilities.numbers.emplace(*name, section.numbers[i]);
+  }
+  for (std::size_t i = 0; i < string_count; ++i, ++name) {
+    if ((*values)[i]) capabilities.strings.emplace(*name, std::move(*(*values)[i]));
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<TerminfoEntry> TerminfoEntry::Parse(std::string_view bytes) {
@@ -166,80 +248,25 @@ std::optional<TerminfoEntry> TerminfoEntry::Parse(std::string_view bytes) {
   if (magic != kMagicLegacy && magic != kMagicNumbers32) return std::nullopt;
   const std::size_t number_width = magic == kMagicLegacy ? 2 : 4;
   const std::size_t names_size = in.Count();
-  const std::size_t flag_count = in.Count();
-  const std::size_t number_count = in.Count();
-  const std::size_t string_count = in.Count();
-  const std::size_t table_size = in.Count();
-
-  TerminfoEntry entry;
+  const StandardCounts counts{in.Count(), in.Count(), in.Count(), in.Count()};  // in order
   const std::string_view names = in.Bytes(names_size);
   const std::size_t names_end = names.find('\0');
   if (in.failed() || names_end == std::string_view::npos || names_end == 0) return std::nullopt;
-  entry.names_ = std::string(names.substr(0, names_end));
 
-  const Section standard = ReadSection(in, flag_count, number_count, string_count, number_width);
-  const std::string_view table = in.Bytes(table_size);
-  if (in.failed()) return std::nullopt;
-
-  for (const auto& [name, index] : kStandardFlags) {
-    if (IsSet(standard.flags, index)) entry.flags_.emplace(name);
-  }
-  for (const auto& [name, index] : kStandardNumbers) {
-    if (index < standard.numbers.size() && standard.numbers[index] >= 0) {
-      entry.numbers_.emplace(name, standard.numbers[index]);
-    }
-  }
-  const auto standard_strings = ReadStrings(standard.string_offsets, table);
-  if (!standard_strings) return std::nullopt;
-  for (const auto& [name, index] : kStandardStrings) {
-    if (index < standard_strings->size() && (*standard_strings)[index]) {
-      entry.strings_.emplace(name, *(*standard_strings)[index]);
-    }
-  }
-
-  // Readers of the legacy format stop here; the extended section follows when its header does.
+  Capabilities capabilities;
+  if (!ReadStandardPart(in, counts, number_width, capabilities)) return std::nullopt;
+  // Readers of the legacy format stop here; the extended part follows when its header does.
   in.AlignToEven();
-  if (in.failed() || in.remaining() < kExtendedHeaderSize) return entry;
-  const std::size_t ext_flag_count = in.Count();
-  const std::size_t ext_number_count = in.Count();
-  const std::size_t ext_string_count = in.Count();
-  in.Count();  // the number of offsets into the extended table, implied by the counts
-  const std::size_t ext_table_size = in.Count();
-  const Section extended =
-      ReadSection(in, ext_flag_count, ext_number_count, ext_string_count, number_width);
-  const std::size_t name_count = ext_flag_count + ext_number_count + ext_string_count;
-  std::vector<std::size_t> name_offsets;
-  for (std::size_t i = 0; i < name_count && !in.failed(); ++i) name_offsets.push_back(in.Count());
-  const std::string_view ext_table = in.Bytes(ext_table_size);
-  if (in.failed()) return std::nullopt;
-
-  // The values come first in the table; the names start after the last of them.
-  auto values = ReadStrings(extended.string_offsets, ext_table);
-  if (!values) return std::nullopt;
-  std::size_t names_start = 0;
-  for (std::size_t i = 0; i < values->size(); ++i) {
-    if (!(*values)[i]) continue;
-    const auto offset = static_cast<std::size_t>(extended.string_offsets[i]);
-    names_start = std::max(names_start, offset + (*values)[i]->size() + 1);
-  }
-  std::vector<std::string> ext_names;
-  for (const std::size_t offset : name_offsets) {
-    auto name = TableString(ext_table, names_start + offset);
-    if (!name || name->empty()) return std::nullopt;
-    ext_names.push_back(std::move(*name));
+  if (!in.failed() && in.remaining() >= kExtendedHeaderSize &&
+      !ReadExtendedPart(in, number_width, capabilities)) {
+    return std::nullopt;
   }
 
-  // Names are in the order booleans, numbers, strings.
-  std::size_t next_name = 0;
-  for (std::size_t i = 0; i < ext_flag_count; ++i, ++next_name) {
-    if (IsSet(extended.flags, i)) entry.flags_.insert(ext_names[next_name]);
-  }
-  for (std::size_t i = 0; i < ext_number_count; ++i, ++next_name) {
-    if (extended.numbers[i] >= 0) entry.numbers_.emplace(ext_names[next_name], extended.numbers[i]);
-  }
-  for (std::size_t i = 0; i < ext_string_count; ++i, ++next_name) {
-    if ((*values)[i]) entry.strings_.emplace(ext_names[next_name], std::move(*(*values)[i]));
-  }
+  TerminfoEntry entry;
+  entry.names_ = std::string(names.substr(0, names_end));
+  entry.flags_ = std::move(capabilities.flags);
+  entry.numbers_ = std::move(capabilities.numbers);
+  entry.strings_ = std::move(capabilities.strings);
   return entry;
 }
 

@@ -317,7 +317,8 @@ std::vector<ExpectedKey> ExpectedKeys() {
       {"kf11", Extended(scan::kF11)},       {"kf12", Extended(scan::kF12)},
   };
   for (int n = 1; n <= 10; ++n) {
-    expected.push_back({"kf" + std::to_string(n), Extended(static_cast<std::uint8_t>(scan::kF1 + n - 1))});
+    const auto scan_code = static_cast<std::uint8_t>(scan::kF1 + n - 1);
+    expected.push_back({"kf" + std::to_string(n), Extended(scan_code)});
   }
   // The modified cursor keys: terminfo's suffix 5 is Ctrl, 3 Alt, 4 Shift-Alt, 7 Ctrl-Alt;
   // no suffix is Shift, which the PC ignores on these keys. (Suffix 6, Ctrl-Shift, is left
@@ -379,11 +380,7 @@ INSTANTIATE_TEST_SUITE_P(SystemEntries, TerminfoKeyStrings,
                          ::testing::Values("xterm", "xterm-256color", "screen", "tmux-256color",
                                            "rxvt", "rxvt-unicode", "linux", "vt220"),
                          [](const auto& test_info) {
-                           std::string name = test_info.param;
-                           for (char& c : name) {
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           }
-                           return name;
+                           return testing::TestNameFor(test_info.param);
                          });
 
 }  // namespace

@@ -22,7 +22,7 @@ using testing::TemporaryDirectory;
 constexpr const char* kKnownFlags[] = {"am", "xenl", "km", "bce"};
 constexpr const char* kKnownNumbers[] = {"cols", "lines", "colors", "pairs"};
 constexpr const char* kKnownStrings[] = {
-    "civis", "cnorm", "smkx",  "rmkx", "kbs",  "kcbt", "kcuu1", "kcud1", "kcub1", "kcuf1",
+    "civis", "cnorm", "smkx",  "rmkx",  "kbs", "kcbt", "kcuu1", "kcud1", "kcub1", "kcuf1",
     "khome", "kend",  "kich1", "kdch1", "kpp", "knp",  "kf1",   "kf2",   "kf3",   "kf4",
     "kf5",   "kf6",   "kf7",   "kf8",   "kf9", "kf10", "kf11",  "kf12",
 };
@@ -111,9 +111,9 @@ class SystemEntries : public ::testing::TestWithParam<const char*> {};
 TEST_P(SystemEntries, ReadAsInfocmpReadsThem) {
   const std::string term = GetParam();
   if (!RunInfocmp(term)) GTEST_SKIP() << "no terminfo entry for " << term << " (or no infocmp)";
-  const auto entry = FindTerminfo(term, TerminfoSearchPath(std::getenv("TERMINFO"),
-                                                           std::getenv("HOME"),
-                                                           std::getenv("TERMINFO_DIRS")));
+  const auto entry =
+      FindTerminfo(term, TerminfoSearchPath(std::getenv("TERMINFO"), std::getenv("HOME"),
+                                            std::getenv("TERMINFO_DIRS")));
   ASSERT_TRUE(entry) << term;
   EXPECT_EQ(entry->names().substr(0, entry->names().find('|')), term);
   ExpectAgreesWithInfocmp(*entry, term, "");
@@ -139,11 +139,7 @@ INSTANTIATE_TEST_SUITE_P(Types, SystemEntries,
                          ::testing::Values("xterm", "xterm-256color", "screen", "tmux-256color",
                                            "rxvt-unicode", "linux", "vt220"),
                          [](const auto& test_info) {
-                           std::string name = test_info.param;
-                           for (char& c : name) {
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           }
-                           return name;
+                           return testing::TestNameFor(test_info.param);
                          });
 
 TEST(SystemDatabase, EveryEntryReadsAsUndamaged) {
@@ -193,7 +189,8 @@ struct Layout {
 };
 
 std::size_t Short(const std::string& bytes, std::size_t at) {
-  return static_cast<std::uint8_t>(bytes[at]) | static_cast<std::size_t>(static_cast<std::uint8_t>(bytes[at + 1])) << 8;
+  return static_cast<std::uint8_t>(bytes[at]) |
+         static_cast<std::size_t>(static_cast<std::uint8_t>(bytes[at + 1])) << 8;
 }
 
 void PutShort(std::string& bytes, std::size_t at, int value) {
@@ -269,11 +266,10 @@ TEST_F(CompiledEntries, DamagedFilesReadAsMissing) {
       {"magic zero", damaged([](std::string& b) { PutShort(b, 0, 0); })},
       {"magic byte-swapped", damaged([](std::string& b) { PutShort(b, 0, 0x1A01); })},
       {"negative string count", damaged([](std::string& b) { PutShort(b, 8, -4); })},
-      {"names without their NUL",
-       damaged([](std::string& b) { b[12 + Short(b, 2) - 1] = 'x'; })},
-      {"flag neither true, false nor cancelled", damaged([](std::string& b) { b[12 + Short(b, 2)] = 7; })},
-      {"string offset at the table's end",
-       damaged([&](std::string& b) {
+      {"names without their NUL", damaged([](std::string& b) { b[12 + Short(b, 2) - 1] = 'x'; })},
+      {"flag neither true, false nor cancelled",
+       damaged([](std::string& b) { b[12 + Short(b, 2)] = 7; })},
+      {"string offset at the table's end", damaged([&](std::string& b) {
          PutShort(b, layout.string_offsets_at + 2 * kCuu1, static_cast<int>(layout.table_size));
        })},
       {"string offset far out",
@@ -286,11 +282,11 @@ TEST_F(CompiledEntries, DamagedFilesReadAsMissing) {
        damaged([&](std::string& b) { PutShort(b, layout.extended_string_offsets_at, 0x7FFF); })},
       {"extended name offset out of range",
        damaged([&](std::string& b) { PutShort(b, layout.extended_name_offsets_at, 0x7FFF); })},
-      {"extended table larger than the file",
-       damaged([&](std::string& b) {
+      {"extended table larger than the file", damaged([&](std::string& b) {
          PutShort(b, layout.extended_at + 8, static_cast<int>(layout.extended_table_size + 1));
        })},
-      {"negative extended count", damaged([&](std::string& b) { PutShort(b, layout.extended_at, -1); })},
+      {"negative extended count",
+       damaged([&](std::string& b) { PutShort(b, layout.extended_at, -1); })},
       {"larger than any entry",
        damaged([](std::string& b) { b.resize(TerminfoEntry::kMaxFileSize + 1, '\0'); })},
   };
@@ -346,8 +342,8 @@ TEST_F(CompiledEntries, NamesThatCouldLeaveTheDirectoryFindNothing) {
   TemporaryDirectory root;
   const std::string entry = Bytes("grixzarn-test");
   fs::create_directories(root.path() + "/db");
-  WriteFile(root.path() + "/outside", entry);          // what "db/./../outside" would reach
-  WriteFile(root.path() + "/db/g/g/x", entry);         // what "g/x" would reach
+  WriteFile(root.path() + "/outside", entry);   // what "db/./../outside" would reach
+  WriteFile(root.path() + "/db/g/g/x", entry);  // what "g/x" would reach
   for (const char* name : {"../outside", "g/x", "..", ".", ""}) {
     EXPECT_FALSE(FindTerminfo(name, {root.path() + "/db"})) << '"' << name << '"';
   }

@@ -2,13 +2,14 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <stdexcept>
 #include <sstream>
+#include <stdexcept>
 
 namespace grixzarn::testing {
 
@@ -25,6 +26,11 @@ std::optional<std::string> CommandOutput(const std::string& command) {
   return output;
 }
 
+// terminfo's backslash escapes by letter, and the bytes they stand for.
+constexpr std::string_view kEscapeLetters = "Eenlrtbfs";
+constexpr std::string_view kEscapedBytes = "\x1b\x1b\n\n\r\t\b\f ";
+static_assert(kEscapeLetters.size() == kEscapedBytes.size());
+
 bool IsOctalDigit(char c) { return c >= '0' && c <= '7'; }
 
 // Single-quoted for the shell.
@@ -36,6 +42,13 @@ std::string Quoted(const std::string& text) {
 
 }  // namespace
 
+std::string TestNameFor(std::string term) {
+  for (char& c : term) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return term;
+}
+
 std::string DecodeTerminfoString(const std::string& source) {
   std::string bytes;
   for (std::size_t i = 0; i < source.size(); ++i) {
@@ -45,25 +58,18 @@ std::string DecodeTerminfoString(const std::string& source) {
       bytes += next == '?' ? '\x7F' : static_cast<char>(next & 0x1F);
     } else if (c == '\\' && i + 1 < source.size()) {
       const char next = source[++i];
-      switch (next) {
-        case 'E': case 'e': bytes += '\x1B'; break;
-        case 'n': case 'l': bytes += '\n'; break;
-        case 'r': bytes += '\r'; break;
-        case 't': bytes += '\t'; break;
-        case 'b': bytes += '\b'; break;
-        case 'f': bytes += '\f'; break;
-        case 's': bytes += ' '; break;
-        default:
-          if (IsOctalDigit(next)) {
-            int value = next - '0';
-            for (int digits = 1; digits < 3 && i + 1 < source.size() && IsOctalDigit(source[i + 1]);
-                 ++digits) {
-              value = value * 8 + (source[++i] - '0');
-            }
-            bytes += value == 0 ? '\x80' : static_cast<char>(value);  // NUL is stored as \200
-          } else {
-            bytes += next;  // \\ \^ \, \:
-          }
+      const std::size_t letter = kEscapeLetters.find(next);
+      if (letter != std::string_view::npos) {
+        bytes += kEscapedBytes[letter];
+      } else if (IsOctalDigit(next)) {
+        int value = next - '0';
+        for (int digits = 1; digits < 3 && i + 1 < source.size() && IsOctalDigit(source[i + 1]);
+             ++digits) {
+          value = value * 8 + (source[++i] - '0');
+        }
+        bytes += value == 0 ? '\x80' : static_cast<char>(value);  // NUL is stored as \200
+      } else {
+        bytes += next;  // \\ \^ \, \:
       }
     } else {
       bytes += c;

@@ -22,6 +22,9 @@ struct InfocmpEntry {
 std::optional<InfocmpEntry> RunInfocmp(const std::string& term, const std::string& directory = "",
                                        bool with_extended = true);
 
+// A terminal type as a test name: "xterm-256color" becomes "xterm_256color".
+std::string TestNameFor(std::string term);
+
 // Decodes terminfo source notation: \E, ^X, \n, octal escapes and the like.
 std::string DecodeTerminfoString(const std::string& source);
 
