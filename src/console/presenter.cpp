@@ -3,17 +3,28 @@
 #include <algorithm>
 #include <array>
 
+#include "console/presenter_scroll.h"
 #include "console/presenter_sequences.h"
 
 namespace grixzarn {
 
 namespace {
 
-// The background most blank cells of the frame show: the one worth erasing the screen to.
-std::uint8_t CommonBlankBackground(const Frame& frame, Extent visible, const GlyphTable& glyphs) {
+// How many shifts of the window are tried, the best matching first.
+constexpr int kShiftsTried = 2;
+// Erasing the screen is tried when the cells as they stand cost more than this many bytes
+// a row, about what erasing each row to its end costs.
+constexpr int kErasedScreenBytesPerRow = 4;
+
+struct Area {
+  int first_column, last_column, first_row, last_row;
+};
+
+// The background most blank cells of the area show: the one worth erasing to.
+std::uint8_t CommonBlankBackground(const Frame& frame, Area area, const GlyphTable& glyphs) {
   std::array<int, 16> counts{};
-  for (int row = 1; row <= visible.rows; ++row) {
-    for (int column = 1; column <= visible.columns; ++column) {
+  for (int row = area.first_row; row <= area.last_row; ++row) {
+    for (int column = area.first_column; column <= area.last_column; ++column) {
       const Cell& cell = frame.At(row, column);
       if (glyphs.IsBlank(cell.glyph)) ++counts[static_cast<std::size_t>(BackgroundOf(cell.attribute))];
     }
@@ -50,7 +61,7 @@ void Presenter::Present(const Frame& frame, std::string& out) {
   // Hidden before drawing, so it does not flicker along; shown only once it is in place.
   if (!frame.cursor_visible) SetCursorVisible(false, out);
   PaintCells(frame, visible, out);
-  ShowCursor(frame, visible, out);
+  SetCursorLook(frame, out);
 }
 
 void Presenter::Invalidate(int terminal_columns, int terminal_rows) {
@@ -104,39 +115,63 @@ void Presenter::RestoreModes(const Frame& frame, std::string& out) {
   state_.region_bottom = bottom;
 }
 
-void Presenter::PaintCells(const Frame& frame, Extent visible, std::string& out) {
+Presenter::Attempt Presenter::Try(const Frame& frame, Extent visible,
+                                  const Preparation& preparation) const {
+  Attempt attempt{{}, state_};
   const int terminal_columns = terminal_ ? terminal_->columns : frame.columns;
-  std::string plain;
-  TerminalState plain_state = state_;
-  FramePainter(glyphs_, traits_.back_colour_erase, terminal_columns, plain_state, plain)
-      .PaintChanges(frame, visible);
-
-  // Where erasing fills with the background, a screen mostly of blanks may be cheaper
-  // erased whole and then drawn.
-  if (traits_.back_colour_erase) {
-    std::string erased;
-    TerminalState erased_state = state_;
-    FramePainter painter(glyphs_, true, terminal_columns, erased_state, erased);
-    const auto foreground = erased_state.pen ? erased_state.pen->foreground
-                                             : static_cast<std::uint8_t>(ForegroundOf(frame.At(1, 1).attribute));
-    painter.ChangePen({foreground, CommonBlankBackground(frame, visible, glyphs_)});
+  FramePainter painter(glyphs_, traits_.back_colour_erase, terminal_columns, attempt.state,
+                       attempt.bytes);
+  if (preparation.erase_display) {
+    const auto foreground = attempt.state.pen
+                                ? attempt.state.pen->foreground
+                                : static_cast<std::uint8_t>(ForegroundOf(frame.At(1, 1).attribute));
+    painter.ChangePen({foreground, CommonBlankBackground(frame, {1, visible.columns, 1, visible.rows}, glyphs_)});
     painter.EraseDisplay(visible);
-    painter.PaintChanges(frame, visible);
-    if (erased.size() < plain.size()) {
-      out += erased;
-      state_ = std::move(erased_state);
-      return;
-    }
   }
-  out += plain;
-  state_ = std::move(plain_state);
+  if (preparation.shift != 0) {
+    if (preparation.scroll_background && attempt.state.pen) {
+      painter.ChangePen({attempt.state.pen->foreground, *preparation.scroll_background});
+    }
+    painter.ScrollRegion(preparation.shift);
+  }
+  painter.PaintChanges(frame, visible);
+  painter.MoveToCell(frame, std::clamp(frame.cursor_row, 1, visible.rows),
+                     std::clamp(frame.cursor_column, 1, visible.columns));
+  return attempt;
 }
 
-void Presenter::ShowCursor(const Frame& frame, Extent visible, std::string& out) {
-  const CursorPlace place{std::clamp(frame.cursor_row, 1, visible.rows),
-                          std::clamp(frame.cursor_column, 1, visible.columns)};
-  const int terminal_columns = terminal_ ? terminal_->columns : frame.columns;
-  FramePainter(glyphs_, traits_.back_colour_erase, terminal_columns, state_, out).MoveTo(place);
+void Presenter::PaintCells(const Frame& frame, Extent visible, std::string& out) {
+  Attempt best = Try(frame, visible, {});
+  const auto keep_cheaper = [&best](Attempt attempt) {
+    if (attempt.bytes.size() < best.bytes.size()) best = std::move(attempt);
+  };
+  if (best.bytes.empty()) {
+    state_ = std::move(best.state);
+    return;
+  }
+  const int window = state_.region_bottom;
+  if (window != 0) {
+    for (const int shift : ShiftsWorthTrying(state_.picture, frame, glyphs_, window,
+                                             visible.columns, kShiftsTried)) {
+      keep_cheaper(Try(frame, visible, {false, shift, std::nullopt}));
+      if (traits_.back_colour_erase) {
+        // Rows scrolled in are blank in the current background: worth choosing it.
+        const Area incoming = shift > 0 ? Area{1, visible.columns, window - shift + 1, window}
+                                        : Area{1, visible.columns, 1, -shift};
+        keep_cheaper(Try(frame, visible, {false, shift, CommonBlankBackground(frame, incoming, glyphs_)}));
+      }
+    }
+  }
+  // A screen that changes mostly to blanks may be cheaper erased whole and then drawn.
+  if (traits_.back_colour_erase &&
+      static_cast<int>(best.bytes.size()) > visible.rows * kErasedScreenBytesPerRow) {
+    keep_cheaper(Try(frame, visible, {true, 0, std::nullopt}));
+  }
+  out += best.bytes;
+  state_ = std::move(best.state);
+}
+
+void Presenter::SetCursorLook(const Frame& frame, std::string& out) {
   if (!frame.cursor_visible) return;
   if (traits_.cursor_style != CursorStyleControl::kNone && cursor_shape_ != frame.cursor_shape) {
     const bool block = frame.cursor_shape == CursorShape::kBlock;

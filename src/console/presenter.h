@@ -2,6 +2,7 @@
 // Turns frames of the text screen into the bytes that make a terminal show them, sending
 // only what changed since the last frame. No I/O: the caller writes the bytes.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -37,9 +38,23 @@ class Presenter {
   int RegionBottomFor(int rows) const;
   // Autowrap off and the scroll region, when a reset or a resize may have changed them.
   void RestoreModes(const Frame& frame, std::string& out);
-  // Paints the frame's cells by the cheapest of the ways tried.
+  // What is done before the changed cells are painted.
+  struct Preparation {
+    bool erase_display = false;
+    int shift = 0;  // of the text window, up when positive
+    std::optional<std::uint8_t> scroll_background;  // for the rows scrolled in, with bce
+  };
+  // One way of drawing a frame, worked out on a copy of the state.
+  struct Attempt {
+    std::string bytes;
+    TerminalState state;
+  };
+  Attempt Try(const Frame& frame, Extent visible, const Preparation& preparation) const;
+  // Paints the frame's cells and places the cursor by the cheapest of the ways tried: as
+  // they stand, after scrolling the window by a shift found in the frame, after erasing the
+  // screen.
   void PaintCells(const Frame& frame, Extent visible, std::string& out);
-  void ShowCursor(const Frame& frame, Extent visible, std::string& out);
+  void SetCursorLook(const Frame& frame, std::string& out);
   void SetCursorVisible(bool visible, std::string& out);
 
   TerminalTraits traits_;

@@ -22,6 +22,8 @@ class GlyphTable {
   std::string_view BytesOf(std::uint8_t glyph) const {
     return {bytes_[glyph].data(), sizes_[glyph]};
   }
+  // The same for every glyph that sends the same bytes.
+  std::uint8_t LookOf(std::uint8_t glyph) const { return look_[glyph]; }
   // A blank shows only its background.
   bool IsBlank(std::uint8_t glyph) const { return look_[glyph] == look_[0x20]; }
   // Cells that the terminal shows alike: the same bytes, the same background, and the same

@@ -36,13 +36,18 @@ void FramePainter::EraseDisplay(Extent visible) {
 
 void FramePainter::ScrollRegion(int shift) {
   const int bottom = state_.region_bottom;
-  const int column = state_.cursor.column != 0 ? state_.cursor.column : 1;
+  // Any column of the row will do: column 1, where a line feed keeps the column known, or
+  // the cursor's own when that is cheaper to reach.
+  CursorPlace to{shift > 0 ? bottom : 1, 1};
+  if (const CursorPlace here{to.row, state_.cursor.column};
+      here.column != 0 && CursorMoveSize(state_.cursor, here, Rules()) < CursorMoveSize(state_.cursor, to, Rules())) {
+    to = here;
+  }
+  MoveTo(to);
   if (shift > 0) {
-    MoveTo({bottom, column});
     out_.append(static_cast<std::size_t>(shift), sequences::kLineFeed);
-    if (column != 1) state_.cursor.column = 0;
+    if (to.column != 1) state_.cursor.column = 0;
   } else {
-    MoveTo({1, column});
     for (int i = 0; i < -shift; ++i) out_ += sequences::kReverseIndex;
   }
   // Rows scrolled in take the current background only where erasing does.
@@ -65,32 +70,32 @@ void FramePainter::PaintRow(const Frame& frame, int row, int columns) {
       column += erased;
       continue;
     }
-    Reach(frame, row, column);
+    MoveToCell(frame, row, column);
     Write(frame.At(row, column), row, column);
     ++column;
   }
 }
 
-void FramePainter::Reach(const Frame& frame, int row, int column) {
-  const CursorPlace to{row, column};
-  const int move_size = CursorMoveSize(state_.cursor, to, Rules());
-  if (move_size == 0) return;
-  const CursorPlace at = state_.cursor;
-  if (at.row == row && at.column != 0 && at.column < column && state_.pen) {
+void FramePainter::MoveToCell(const Frame& frame, int row, int column) {
+  int best_size = CursorMoveSize(state_.cursor, {row, column}, Rules());
+  int start = column;
+  if (best_size > 0 && state_.pen) {
     int rewrite_size = 0;
-    int next = at.column;
-    for (; next < column && rewrite_size <= move_size; ++next) {
-      const Cell& cell = frame.At(row, next);
-      if (!Shows(frame, row, next) || PenFor(cell) != *state_.pen) break;
+    for (int from = column - 1; from >= 1; --from) {
+      const Cell& cell = frame.At(row, from);
+      if (!Shows(frame, row, from) || PenFor(cell) != *state_.pen) break;
       rewrite_size += static_cast<int>(glyphs_.BytesOf(cell.glyph).size());
-    }
-    if (next == column && rewrite_size <= move_size) {
-      for (int c = at.column; c < column; ++c) out_ += glyphs_.BytesOf(frame.At(row, c).glyph);
-      state_.cursor.column = column;
-      return;
+      if (rewrite_size >= best_size) break;
+      const int size = CursorMoveSize(state_.cursor, {row, from}, Rules()) + rewrite_size;
+      if (size < best_size) {
+        best_size = size;
+        start = from;
+      }
     }
   }
-  MoveTo(to);
+  MoveTo({row, start});
+  for (int c = start; c < column; ++c) out_ += glyphs_.BytesOf(frame.At(row, c).glyph);
+  state_.cursor.column = column;
 }
 
 int FramePainter::EraseFrom(const Frame& frame, int row, int column, int columns) {
@@ -109,14 +114,14 @@ int FramePainter::EraseFrom(const Frame& frame, int row, int column, int columns
   }
   const int length = last_changed - column + 1;
   if (span_end == columns && length >= kShortestErasedTail) {
-    Reach(frame, row, column);
+    MoveToCell(frame, row, column);
     ChangePen(PenFor(first));
     out_ += sequences::kEraseToLineEnd;
     for (int c = column; c <= columns; ++c) state_.picture.Set(row, c, frame.At(row, c));
     return columns - column + 1;
   }
   if (length > sequences::CsiCountSize(length) + kExtraMoveAfterErase) {
-    Reach(frame, row, column);
+    MoveToCell(frame, row, column);
     ChangePen(PenFor(first));
     sequences::AppendCsiCount(out_, length, sequences::kEraseCharacters);
     for (int c = column; c <= last_changed; ++c) state_.picture.Set(row, c, frame.At(row, c));

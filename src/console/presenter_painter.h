@@ -36,6 +36,10 @@ class FramePainter {
         terminal_columns_(terminal_columns), state_(state), out_(out) {}
 
   void MoveTo(CursorPlace to);
+  // Brings the cursor to a cell by the cheapest of a move and a move to a cell a little
+  // before it followed by writing again the cells in between, where they show in the
+  // current colours.
+  void MoveToCell(const Frame& frame, int row, int column);
   void ChangePen(const Pen& pen);
   // Blanks the whole screen in the pen's background (terminals with bce only).
   void EraseDisplay(Extent visible);
@@ -47,9 +51,6 @@ class FramePainter {
 
  private:
   void PaintRow(const Frame& frame, int row, int columns);
-  // Brings the cursor to a cell on its own row, by a move or by writing again the cells in
-  // between when that is cheaper.
-  void Reach(const Frame& frame, int row, int column);
   // Erases from a changed blank cell to the end of the row (EL), or along a run of blank
   // cells (ECH), when that beats writing spaces. Returns the columns dealt with, 0 for none.
   int EraseFrom(const Frame& frame, int row, int column, int columns);

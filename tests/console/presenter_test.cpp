@@ -12,88 +12,13 @@
 namespace grixzarn {
 namespace {
 
+using testing::AllTerminalKinds;
 using testing::BlankFrame;
+using testing::Describe;
+using testing::Escaped;
 using testing::MenuFrame;
 using testing::PutText;
-using testing::VtModel;
-using testing::VtModelError;
-
-std::string Escaped(const std::string& bytes) {
-  std::string text;
-  for (const char ch : bytes) {
-    if (ch == '\x1b') {
-      text += "\\e";
-    } else if (static_cast<unsigned char>(ch) < 0x20) {
-      text += "\\x" + std::to_string(static_cast<int>(ch));
-    } else {
-      text += ch;
-    }
-  }
-  return text;
-}
-
-std::string Describe(const TerminalTraits& traits) {
-  static constexpr const char* kCharsets[] = {"utf-8", "cp437", "ascii"};
-  static constexpr const char* kStyles[] = {"no shape", "DECSCUSR", "linux"};
-  return std::string(kCharsets[static_cast<int>(traits.charset)]) +
-         (traits.back_colour_erase ? ", bce, " : ", no bce, ") +
-         kStyles[static_cast<int>(traits.cursor_style)];
-}
-
-std::vector<TerminalTraits> AllTraits() {
-  std::vector<TerminalTraits> all;
-  for (Charset charset : {Charset::kUtf8, Charset::kCp437, Charset::kAscii}) {
-    for (bool bce : {false, true}) {
-      for (CursorStyleControl style : {CursorStyleControl::kNone, CursorStyleControl::kDecscusr,
-                                       CursorStyleControl::kLinuxConsole}) {
-        all.push_back({charset, bce, style});
-      }
-    }
-  }
-  return all;
-}
-
-// A presenter and a model terminal it draws on, for a session of frames.
-class Session {
- public:
-  explicit Session(TerminalTraits traits, int columns = 80, int rows = 25)
-      : traits_(traits), presenter_(traits), model_({columns, rows, traits.charset, traits.back_colour_erase}) {
-    Feed(presenter_.EnterSession(columns, rows));
-  }
-
-  std::string Show(const Frame& frame) {
-    std::string out;
-    presenter_.Present(frame, out);
-    Feed(out);
-    return out;
-  }
-  // The terminal is resized and shows something else.
-  void Resize(int columns, int rows) {
-    presenter_.Invalidate(columns, rows);
-    model_ = VtModel({columns, rows, traits_.charset, traits_.back_colour_erase});
-  }
-  ::testing::AssertionResult Shows(const Frame& frame) const {
-    return testing::ShowsFrame(model_, frame, traits_, std::min(frame.columns, model_.columns()),
-                               std::min(frame.rows, model_.rows()));
-  }
-  Presenter& presenter() { return presenter_; }
-  const VtModel& model() const { return model_; }
-
- private:
-  void Feed(const std::string& bytes) {
-    try {
-      model_.Feed(bytes);
-    } catch (const VtModelError& error) {
-      ADD_FAILURE() << Describe(traits_) << ": " << error.what() << "\n  in " << Escaped(bytes);
-    }
-  }
-
-  TerminalTraits traits_;
-  Presenter presenter_;
-  VtModel model_;
-};
-
-constexpr std::uint8_t kGrey = MakeAttribute(kLightGrey, kBlack);
+using Session = testing::PresenterSession;
 
 Frame WithCell(Frame frame, int row, int column, Cell cell) {
   frame.At(row, column) = cell;
@@ -158,7 +83,7 @@ TEST(Presenter, EverySequenceOfFramesReplaysExactlyOnEveryKindOfTerminal) {
        {menu, WithCell(menu, 20, 70, {0x20, MakeAttribute(kYellow, kBlack)}),
         WithCell(menu, 20, 70, {0x00, MakeAttribute(kRed, kBlack)})}},
   };
-  for (const TerminalTraits& traits : AllTraits()) {
+  for (const TerminalTraits& traits : AllTerminalKinds()) {
     for (const auto& c : cases) {
       Session session(traits);
       for (std::size_t i = 0; i < c.frames.size(); ++i) {
@@ -239,7 +164,7 @@ class FrameMutator {
 
 TEST(Presenter, RandomSequencesOfFramesReplayExactly) {
   unsigned seed = 1;
-  for (const TerminalTraits& traits : AllTraits()) {
+  for (const TerminalTraits& traits : AllTerminalKinds()) {
     FrameMutator mutator(seed++);
     Session session(traits);
     Frame frame = MenuFrame();
@@ -255,7 +180,7 @@ TEST(Presenter, AfterAResizeRepaintsWhatFitsOnTheTerminal) {
   const struct {
     int columns, rows;
   } sizes[] = {{80, 25}, {60, 20}, {100, 30}, {80, 24}, {79, 25}, {1, 1}, {120, 50}};
-  for (const TerminalTraits& traits : AllTraits()) {
+  for (const TerminalTraits& traits : AllTerminalKinds()) {
     Session session(traits);
     Frame frame = Cursor(LastColumns(), 25, 81, true, CursorShape::kBlock);
     session.Show(frame);
@@ -273,7 +198,7 @@ TEST(Presenter, AfterAResizeRepaintsWhatFitsOnTheTerminal) {
 }
 
 TEST(Presenter, SendsNothingForAnUnchangedFrame) {
-  for (const TerminalTraits& traits : AllTraits()) {
+  for (const TerminalTraits& traits : AllTerminalKinds()) {
     Session session(traits);
     const Frame frame = Cursor(MenuFrame(), 24, 7, true, CursorShape::kBlock);
     session.Show(frame);

@@ -365,7 +365,8 @@ Frame MenuFrame(int first_line, std::string_view skill) {
     PutText(frame, row, 1 + static_cast<int>(line.key.size() + line.label.size()), line.value,
             kValue);
   }
-  frame.cursor_row = std::min(frame.rows - 1, 28 - first_line);
+  // The cursor waits on the row after the last line.
+  frame.cursor_row = std::min(frame.rows - 1, 28 - first_line + 1);
   frame.cursor_column = 1;
   return frame;
 }
@@ -434,6 +435,72 @@ int ExpectedAnsiColour(int pc_colour) {
   if (model.autowrap()) fault("autowrap on");
   if (fault_count == 0) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << fault_count << " faults:" << faults;
+}
+
+std::string Escaped(const std::string& bytes) {
+  std::string text;
+  for (const char ch : bytes) {
+    if (ch == '\x1b') {
+      text += "\\e";
+    } else if (static_cast<unsigned char>(ch) < 0x20) {
+      text += "\\x" + std::to_string(static_cast<int>(ch));
+    } else {
+      text += ch;
+    }
+  }
+  return text;
+}
+
+std::string Describe(const TerminalTraits& traits) {
+  static constexpr const char* kCharsets[] = {"utf-8", "cp437", "ascii"};
+  static constexpr const char* kStyles[] = {"no shape", "DECSCUSR", "linux"};
+  return std::string(kCharsets[static_cast<int>(traits.charset)]) +
+         (traits.back_colour_erase ? ", bce, " : ", no bce, ") +
+         kStyles[static_cast<int>(traits.cursor_style)];
+}
+
+std::vector<TerminalTraits> AllTerminalKinds() {
+  std::vector<TerminalTraits> all;
+  for (const Charset charset : {Charset::kUtf8, Charset::kCp437, Charset::kAscii}) {
+    for (const bool bce : {false, true}) {
+      for (const CursorStyleControl style : {CursorStyleControl::kNone, CursorStyleControl::kDecscusr,
+                                             CursorStyleControl::kLinuxConsole}) {
+        all.push_back({charset, bce, style});
+      }
+    }
+  }
+  return all;
+}
+
+PresenterSession::PresenterSession(TerminalTraits traits, int columns, int rows)
+    : traits_(traits), presenter_(traits),
+      model_({columns, rows, traits.charset, traits.back_colour_erase}) {
+  Feed(presenter_.EnterSession(columns, rows));
+}
+
+std::string PresenterSession::Show(const Frame& frame) {
+  std::string out;
+  presenter_.Present(frame, out);
+  Feed(out);
+  return out;
+}
+
+void PresenterSession::Resize(int columns, int rows) {
+  presenter_.Invalidate(columns, rows);
+  model_ = VtModel({columns, rows, traits_.charset, traits_.back_colour_erase});
+}
+
+::testing::AssertionResult PresenterSession::Shows(const Frame& frame) const {
+  return ShowsFrame(model_, frame, traits_, std::min(frame.columns, model_.columns()),
+                    std::min(frame.rows, model_.rows()));
+}
+
+void PresenterSession::Feed(const std::string& bytes) {
+  try {
+    model_.Feed(bytes);
+  } catch (const VtModelError& error) {
+    ADD_FAILURE() << Describe(traits_) << ": " << error.what() << "\n  in " << Escaped(bytes);
+  }
 }
 
 }  // namespace grixzarn::testing

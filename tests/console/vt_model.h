@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/presenter.h"
 #include "console/screen_frame.h"
 #include "console/terminal_traits.h"
 
@@ -114,5 +115,32 @@ int ExpectedAnsiColour(int pc_colour);
 // terminal can be told, in the frame's shape.
 ::testing::AssertionResult ShowsFrame(const VtModel& model, const Frame& frame,
                                       const TerminalTraits& traits, int columns, int rows);
+
+// Output bytes with ESC as \e and other control bytes as \x and their decimal value.
+std::string Escaped(const std::string& bytes);
+std::string Describe(const TerminalTraits& traits);
+// Every combination of character set, bce and cursor shape control.
+std::vector<TerminalTraits> AllTerminalKinds();
+
+// A presenter and the model terminal it draws on, for a session of frames. Output the model
+// rejects is a test failure.
+class PresenterSession {
+ public:
+  explicit PresenterSession(TerminalTraits traits, int columns = 80, int rows = 25);
+
+  // Presents the frame and returns the bytes sent for it.
+  std::string Show(const Frame& frame);
+  // The terminal is resized and shows something else.
+  void Resize(int columns, int rows);
+  ::testing::AssertionResult Shows(const Frame& frame) const;
+  const VtModel& model() const { return model_; }
+
+ private:
+  void Feed(const std::string& bytes);
+
+  TerminalTraits traits_;
+  Presenter presenter_;
+  VtModel model_;
+};
 
 }  // namespace grixzarn::testing
