@@ -32,6 +32,16 @@ std::uint8_t CommonBlankBackground(const Frame& frame, Area area, const GlyphTab
   return static_cast<std::uint8_t>(std::max_element(counts.begin(), counts.end()) - counts.begin());
 }
 
+int GlyphCount(const Frame& frame, Extent visible, const GlyphTable& glyphs) {
+  int count = 0;
+  for (int row = 1; row <= visible.rows; ++row) {
+    for (int column = 1; column <= visible.columns; ++column) {
+      if (!glyphs.IsBlank(frame.At(row, column).glyph)) ++count;
+    }
+  }
+  return count;
+}
+
 }  // namespace
 
 Presenter::Presenter(TerminalTraits traits) : traits_(traits), glyphs_(traits.charset) {}
@@ -162,9 +172,11 @@ void Presenter::PaintCells(const Frame& frame, Extent visible, std::string& out)
       }
     }
   }
-  // A screen that changes mostly to blanks may be cheaper erased whole and then drawn.
+  // A screen that changes mostly to blanks may be cheaper erased whole and then drawn; not
+  // when writing its glyphs alone, one byte each at least, would cost more.
   if (traits_.back_colour_erase &&
-      static_cast<int>(best.bytes.size()) > visible.rows * kErasedScreenBytesPerRow) {
+      static_cast<int>(best.bytes.size()) > visible.rows * kErasedScreenBytesPerRow &&
+      GlyphCount(frame, visible, glyphs_) < static_cast<int>(best.bytes.size())) {
     keep_cheaper(Try(frame, visible, {true, 0, std::nullopt}));
   }
   out += best.bytes;
