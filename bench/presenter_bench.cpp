@@ -1,4 +1,5 @@
-// Run: cmake -S . -B build -DGRIXZARN_BENCH=ON && cmake --build build && build/bench/presenter_bench
+// Run: cmake -S . -B build -DGRIXZARN_BENCH=ON && cmake --build build &&
+// build/bench/presenter_bench
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -66,7 +67,8 @@ void PresentInTurn(benchmark::State& state, const Frame& first, const Frame& sec
     bytes += out.size();
     benchmark::DoNotOptimize(out.data());
   }
-  state.counters["bytes"] = benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
+  state.counters["bytes"] =
+      benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
 }
 
 void MenuRedraw(benchmark::State& state) { PresentInTurn(state, Menu(5, '3'), Menu(5, '4')); }
@@ -84,7 +86,8 @@ void FirstFrame(benchmark::State& state) {
     bytes += out.size();
     benchmark::DoNotOptimize(out.data());
   }
-  state.counters["bytes"] = benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
+  state.counters["bytes"] =
+      benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
 }
 
 // The argument is bce: 0 for a terminal without it, 1 for one with it.

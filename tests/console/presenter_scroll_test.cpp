@@ -30,7 +30,8 @@ Frame Busy() {
   Frame frame = BlankFrame();
   for (int row = 1; row <= frame.rows; ++row) {
     std::string text = "row " + std::to_string(row) + " ";
-    while (text.size() < 78) text += static_cast<char>('a' + (row + static_cast<int>(text.size())) % 26);
+    while (text.size() < 78)
+      text += static_cast<char>('a' + (row + static_cast<int>(text.size())) % 26);
     PutText(frame, row, 2, text, MakeAttribute(row % 16, (row / 4) % 8));
   }
   return frame;
@@ -66,7 +67,8 @@ TEST(PresenterScrolling, TheLastRowNeverScrolls) {
     const Frame moved = ShiftedFrame(frame, 4);
     const std::string bytes = session.Show(moved);
     EXPECT_TRUE(session.Shows(moved)) << Describe(traits);
-    EXPECT_NE(bytes.find("\n\n\n\n"), std::string::npos) << "scrolled by line feeds, " << Describe(traits);
+    EXPECT_NE(bytes.find("\n\n\n\n"), std::string::npos)
+        << "scrolled by line feeds, " << Describe(traits);
   }
 }
 
@@ -102,12 +104,13 @@ TEST(PresenterScrolling, TypicalChangesCostFewBytes) {
       {"menu redrawn unchanged", kXterm, Menu(), Menu(), 0},
       {"menu redrawn with one value changed", kXterm, Menu(), Menu(" 4 "), 18},
       {"a key typed at the prompt", kXterm, ChoiceMenuFrame(), Typed(ChoiceMenuFrame(), "3"), 6},
-      {"menu pushed up by a choice menu, xterm", kXterm, Menu(), ChoiceMenuFrame(), 130},
-      {"menu pushed up by a choice menu, linux", kLinuxConsole, Menu(), ChoiceMenuFrame(), 130},
+      {"menu pushed up by a choice menu, xterm", kXterm, Menu(), ChoiceMenuFrame(), 92},
+      {"menu pushed up by a choice menu, linux", kLinuxConsole, Menu(), ChoiceMenuFrame(), 92},
       {"menu pushed up by a choice menu, no bce", kPlainUtf8, Menu(), ChoiceMenuFrame(), 369},
       {"menu pushed up by a choice menu, ascii", kPlainAscii, Menu(), ChoiceMenuFrame(), 369},
       {"menu brought back after a choice, xterm", kXterm, ChoiceMenuFrame(), Menu(" 2 "), 177},
-      {"menu brought back after a choice, linux", kLinuxConsole, ChoiceMenuFrame(), Menu(" 2 "), 177},
+      {"menu brought back after a choice, linux", kLinuxConsole, ChoiceMenuFrame(), Menu(" 2 "),
+       177},
       {"menu brought back after a choice, no bce", kPlainUtf8, ChoiceMenuFrame(), Menu(" 2 "), 421},
   };
   for (const auto& c : cases) {

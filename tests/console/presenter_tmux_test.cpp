@@ -2,7 +2,6 @@
 // so that the model terminal of the other tests is not its own judge.
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -30,7 +29,8 @@ CommandResult Run(const std::string& command) {
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return result;
   char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.output.append(buffer, n);
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    result.output.append(buffer, n);
   result.status = pclose(pipe);
   return result;
 }
@@ -57,18 +57,21 @@ class CaptureReader {
         ++at;
       } else if (byte == 0x1B) {
         const std::size_t end = text.find('m', at);
-        if (end == std::string::npos || text[at + 1] != '[') return "unknown sequence at " + std::to_string(at);
+        if (end == std::string::npos || text[at + 1] != '[')
+          return "unknown sequence at " + std::to_string(at);
         if (auto fault = Sgr(text.substr(at + 2, end - at - 2))) return fault;
         at = end + 1;
       } else {
         const int length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
         char32_t character = length == 1 ? byte : byte & (0x7Fu >> length);
         for (int i = 1; i < length; ++i) {
-          character = (character << 6) | (static_cast<unsigned char>(text[at + static_cast<std::size_t>(i)]) & 0x3Fu);
+          character = (character << 6) |
+                      (static_cast<unsigned char>(text[at + static_cast<std::size_t>(i)]) & 0x3Fu);
         }
         at += static_cast<std::size_t>(length);
         if (row > screen_.rows || column > screen_.columns) return "text beyond the screen";
-        screen_.cells[static_cast<std::size_t>((row - 1) * screen_.columns + column - 1)] = {character, foreground_, background_};
+        screen_.cells[static_cast<std::size_t>((row - 1) * screen_.columns + column - 1)] = {
+            character, foreground_, background_};
         ++column;
       }
     }
@@ -82,7 +85,8 @@ class CaptureReader {
     std::size_t at = 0;
     do {
       const std::size_t end = parameters.find(';', at);
-      const std::string part = parameters.substr(at, end == std::string::npos ? std::string::npos : end - at);
+      const std::string part =
+          parameters.substr(at, end == std::string::npos ? std::string::npos : end - at);
       values.push_back(part.empty() ? 0 : std::atoi(part.c_str()));
       at = end == std::string::npos ? end : end + 1;
     } while (at != std::string::npos);
@@ -142,7 +146,8 @@ std::string WriteTemporaryFile(const std::string& bytes) {
   }
   const std::string shown_file = WriteTemporaryFile(bytes);
   const std::string marker_file = WriteTemporaryFile(markers);
-  if (shown_file.empty() || marker_file.empty()) return ::testing::AssertionFailure() << "no temporary file";
+  if (shown_file.empty() || marker_file.empty())
+    return ::testing::AssertionFailure() << "no temporary file";
 
   const std::string tmux = "env LANG=C.UTF-8 tmux -u -f /dev/null -L " + socket;
   const std::string pane = std::string(raw_output ? "stty -opost; " : "") + "cat " + shown_file +
@@ -153,7 +158,8 @@ std::string WriteTemporaryFile(const std::string& bytes) {
                             tmux + " wait-for shown";
   const CommandResult started = Run(start);
   const CommandResult cursor = Run(tmux + " display -p '#{cursor_x} #{cursor_y} #{cursor_flag}'");
-  const CommandResult marked = Run(tmux + " wait-for -S mark && timeout 20 " + tmux + " wait-for marked");
+  const CommandResult marked =
+      Run(tmux + " wait-for -S mark && timeout 20 " + tmux + " wait-for marked");
   const CommandResult captured = Run(tmux + " capture-pane -p -e -N");
   Run(tmux + " kill-server 2>/dev/null");
   unlink(shown_file.c_str());
@@ -206,10 +212,15 @@ Frame LastColumn() {
 }
 
 TEST(PresenterInTmux, ShowsEachFrameOfASessionExactly) {
-  if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed: the presenter is not checked in a real terminal";
-  const std::vector<Frame> frames = {
-      testing::MenuFrame(5), testing::ChoiceMenuFrame(), testing::MenuFrame(5, " 2 "),
-      testing::ShiftedFrame(testing::MenuFrame(5), -7), Diagonal(), LastColumn(), testing::MenuFrame(5)};
+  if (!TmuxInstalled())
+    GTEST_SKIP() << "tmux is not installed: the presenter is not checked in a real terminal";
+  const std::vector<Frame> frames = {testing::MenuFrame(5),
+                                     testing::ChoiceMenuFrame(),
+                                     testing::MenuFrame(5, " 2 "),
+                                     testing::ShiftedFrame(testing::MenuFrame(5), -7),
+                                     Diagonal(),
+                                     LastColumn(),
+                                     testing::MenuFrame(5)};
   const struct {
     TerminalTraits traits;
     bool raw_output;
@@ -227,7 +238,8 @@ TEST(PresenterInTmux, ShowsEachFrameOfASessionExactly) {
       ScreenReading reading;
       ASSERT_TRUE(ReadInTmux(bytes, 80, 25, c.raw_output, reading));
       EXPECT_TRUE(testing::ReadingShowsFrame(reading, frames[i], c.traits, 80, 25))
-          << "frame " << i << ", " << testing::Describe(c.traits) << (c.raw_output ? ", raw" : ", onlcr");
+          << "frame " << i << ", " << testing::Describe(c.traits)
+          << (c.raw_output ? ", raw" : ", onlcr");
     }
   }
 }

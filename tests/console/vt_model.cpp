@@ -53,7 +53,9 @@ void VtModel::Feed(std::string_view bytes) {
     offset_ = at;
     const auto byte = static_cast<unsigned char>(bytes[at]);
     switch (byte) {
-      case 0x1B: at = Escape(bytes, at); break;
+      case 0x1B:
+        at = Escape(bytes, at);
+        break;
       case '\r':
         column_ = 1;
         column_known_ = true;
@@ -68,7 +70,9 @@ void VtModel::Feed(std::string_view bytes) {
         column_ = std::max(1, column_ - 1);
         ++at;
         break;
-      default: at = Glyph(bytes, at); break;
+      default:
+        at = Glyph(bytes, at);
+        break;
     }
   }
 }
@@ -302,7 +306,8 @@ void VtModel::ScrollRegion(int shift) {
 }
 
 void VtModel::Erase(int row, int from_column, int to_column) {
-  if (!options_.back_colour_erase) Fail("erase on a terminal without bce (it would blank in the default colours)");
+  if (!options_.back_colour_erase)
+    Fail("erase on a terminal without bce (it would blank in the default colours)");
   for (int column = from_column; column <= to_column; ++column) CellAt(row, column) = Blank();
 }
 
@@ -353,7 +358,8 @@ Frame MenuFrame(int first_line, std::string_view skill) {
       {"(Q)", " Save and quit", ""},
       {"(!)", " Quit without saving", ""},
   };
-  while (lines.size() < 27) lines.push_back({"", "\xC4\xC4 note " + std::to_string(lines.size()), ""});
+  while (lines.size() < 27)
+    lines.push_back({"", "\xC4\xC4 note " + std::to_string(lines.size()), ""});
   Frame frame = BlankFrame();
   for (int row = 1; row < frame.rows; ++row) {
     const auto index = static_cast<std::size_t>(first_line - 1 + row - 1);
@@ -402,10 +408,12 @@ Frame ShiftedFrame(const Frame& frame, int shift) {
 char32_t ExpectedCharacter(Charset charset, std::uint8_t glyph) {
   const bool acted_on = glyph < 0x20 || (glyph >= 0x7F && glyph < 0xA0);
   switch (charset) {
-    case Charset::kUtf8: return Cp437ToUnicode(glyph);
+    case Charset::kUtf8:
+      return Cp437ToUnicode(glyph);
     case Charset::kCp437:
       return acted_on ? static_cast<char32_t>(Cp437ToAscii(glyph)) : Cp437ToUnicode(glyph);
-    case Charset::kAscii: return static_cast<char32_t>(Cp437ToAscii(glyph));
+    case Charset::kAscii:
+      return static_cast<char32_t>(Cp437ToAscii(glyph));
   }
   return U'?';
 }
@@ -449,12 +457,9 @@ std::string CellText(char32_t character, int foreground, int background) {
 }  // namespace
 
 ScreenReading VtModel::Reading() const {
-  return {options_.columns,
-          options_.rows,
-          cells_,
-          row_known_ ? row_ : 0,
-          column_known_ ? column_ : 0,
-          cursor_visible_};
+  return {
+      options_.columns, options_.rows, cells_, row_known_ ? row_ : 0, column_known_ ? column_ : 0,
+      cursor_visible_};
 }
 
 ::testing::AssertionResult ReadingShowsFrame(const ScreenReading& screen, const Frame& frame,
@@ -530,8 +535,9 @@ std::vector<TerminalTraits> AllTerminalKinds() {
   std::vector<TerminalTraits> all;
   for (const Charset charset : {Charset::kUtf8, Charset::kCp437, Charset::kAscii}) {
     for (const bool bce : {false, true}) {
-      for (const CursorStyleControl style : {CursorStyleControl::kNone, CursorStyleControl::kDecscusr,
-                                             CursorStyleControl::kLinuxConsole}) {
+      for (const CursorStyleControl style :
+           {CursorStyleControl::kNone, CursorStyleControl::kDecscusr,
+            CursorStyleControl::kLinuxConsole}) {
         all.push_back({charset, bce, style});
       }
     }
@@ -540,7 +546,8 @@ std::vector<TerminalTraits> AllTerminalKinds() {
 }
 
 PresenterSession::PresenterSession(TerminalTraits traits, int columns, int rows)
-    : traits_(traits), presenter_(traits),
+    : traits_(traits),
+      presenter_(traits),
       model_({columns, rows, traits.charset, traits.back_colour_erase}) {
   Feed(presenter_.EnterSession(columns, rows));
 }
