@@ -23,8 +23,12 @@ void WriteNumberLine(TextTarget& target, std::int16_t number) {
   target.LineEnd();
 }
 
-Console::Console(TextScreen& screen, KeyInput& keys, RedirectedOutput redirected_output)
-    : screen_(screen), keys_(keys), redirected_output_(std::move(redirected_output)) {}
+Console::Console(TextScreen& screen, KeyInput& keys, RedirectedOutput redirected_output,
+                 ShowScreen show_screen)
+    : screen_(screen),
+      keys_(keys),
+      redirected_output_(std::move(redirected_output)),
+      show_screen_(std::move(show_screen)) {}
 
 void Console::ClearScreen() { screen_.Clear(); }
 
@@ -54,11 +58,15 @@ void Console::WriteRedirected(std::string_view bytes) {
   redirected_output_(out);
 }
 
-std::string Console::ReadKey() {
-  return std::string(1, static_cast<char>(ReadKeyEvent().character));
+std::string Console::ReadKey(std::source_location where) {
+  return std::string(1, static_cast<char>(keys_.NextKey(where).character));
 }
 
-KeyEvent Console::ReadKeyEvent() { return keys_.NextKey(); }
+KeyEvent Console::ReadKeyEvent(std::source_location where) { return keys_.NextKey(where); }
+
+void Console::ShowNow() {
+  if (show_screen_) show_screen_();
+}
 
 void Console::EndProgram() { throw ProgramEnd{0}; }
 

@@ -1,6 +1,8 @@
 #pragma once
 // Where keys come from: the terminal's keyboard, or redirected standard input.
 
+#include <source_location>
+
 #include "console/key_event.h"
 
 namespace grixzarn {
@@ -10,8 +12,8 @@ class KeyInput {
   virtual ~KeyInput() = default;
   // The next key, typed-ahead keys first; waits without limit when there is none (and shows
   // the screen before it waits). Redirected input gives each byte as an ordinary key and
-  // raises "Input past end of file" at its end.
-  virtual KeyEvent NextKey() = 0;
+  // raises "Input past end of file" at its end, naming `where` as the failing call.
+  virtual KeyEvent NextKey(std::source_location where = std::source_location::current()) = 0;
   // Drops every key typed ahead.
   virtual void DiscardTypeAhead() = 0;
   // True when keys are the bytes of redirected standard input.

@@ -1,0 +1,141 @@
+#include "console/text_screen.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace grixzarn {
+
+namespace {
+constexpr std::uint8_t kBell = 0x07;
+constexpr std::uint8_t kTab = 0x09;
+constexpr std::uint8_t kLineFeed = 0x0A;
+constexpr std::uint8_t kHome = 0x0B;
+constexpr std::uint8_t kFormFeed = 0x0C;
+constexpr std::uint8_t kCarriageReturn = 0x0D;
+constexpr std::uint8_t kCursorRight = 0x1C;
+constexpr std::uint8_t kCursorLeft = 0x1D;
+constexpr std::uint8_t kCursorUp = 0x1E;
+constexpr std::uint8_t kCursorDown = 0x1F;
+}  // namespace
+
+TextScreen::TextScreen(int columns, int rows) {
+  // A window needs at least one row above the last one.
+  frame_.columns = std::max(columns, 1);
+  frame_.rows = std::max(rows, 2);
+  frame_.cells = std::vector<Cell>(static_cast<std::size_t>(frame_.columns * frame_.rows),
+                                   Cell{0x20, attribute_});
+}
+
+void TextScreen::SetForeground(int colour) {
+  attribute_ = MakeAttribute(colour, BackgroundOf(attribute_));
+}
+
+void TextScreen::Clear() {
+  std::fill(frame_.cells.begin(), frame_.cells.end(), Cell{0x20, attribute_});
+  frame_.cursor_row = 1;
+  frame_.cursor_column = 1;
+}
+
+void TextScreen::WriteItem(std::string_view bytes) {
+  const auto room = static_cast<std::size_t>(std::max(columns() - cursor_column() + 1, 0));
+  if (cursor_column() != 1 && bytes.size() > room) LineEnd();
+  for (const char c : bytes) WriteByte(static_cast<std::uint8_t>(c));
+}
+
+void TextScreen::WriteByte(std::uint8_t byte) {
+  Frame& f = frame_;
+  switch (byte) {
+    case kBell:
+      ++bells_;
+      return;
+    case kTab:
+      // At least one space, then on to the next column of the form 8n+1 (up to one past
+      // the last column).
+      do {
+        PutGlyph(' ');
+      } while ((f.cursor_column - 1) % 8 != 0 && f.cursor_column <= f.columns);
+      return;
+    case kLineFeed:
+    case kCarriageReturn:
+      LineEnd();
+      return;
+    case kHome:
+      f.cursor_row = 1;
+      f.cursor_column = 1;
+      return;
+    case kFormFeed:
+      Clear();
+      return;
+    case kCursorRight:
+      if (f.cursor_column < f.columns) {
+        ++f.cursor_column;
+      } else if (f.cursor_row < window_rows()) {
+        ++f.cursor_row;
+        f.cursor_column = 1;
+      }
+      return;
+    case kCursorLeft:
+      if (f.cursor_column > f.columns) f.cursor_column = f.columns;
+      if (f.cursor_column > 1) {
+        --f.cursor_column;
+      } else if (f.cursor_row > 1) {
+        --f.cursor_row;
+        f.cursor_column = f.columns;
+      }
+      return;
+    case kCursorUp:
+      if (f.cursor_row > 1) --f.cursor_row;
+      return;
+    case kCursorDown:
+      if (f.cursor_row < window_rows()) ++f.cursor_row;
+      return;
+    default:
+      PutGlyph(byte);
+  }
+}
+
+void TextScreen::PutGlyph(std::uint8_t byte) {
+  if (frame_.cursor_column > frame_.columns) LineEnd();  // the deferred wrap
+  frame_.At(frame_.cursor_row, frame_.cursor_column) = Cell{byte, attribute_};
+  ++frame_.cursor_column;
+}
+
+void TextScreen::LineEnd() {
+  frame_.cursor_column = 1;
+  if (frame_.cursor_row >= window_rows()) {
+    ScrollWindowUp();
+  } else {
+    ++frame_.cursor_row;
+  }
+}
+
+void TextScreen::MoveCursor(int row, int column) {
+  frame_.cursor_row = std::clamp(row, 1, window_rows());
+  frame_.cursor_column = std::clamp(column, 1, columns() + 1);
+}
+
+int TextScreen::TakeBells() { return std::exchange(bells_, 0); }
+
+void TextScreen::PaintLastRow(std::string_view glyphs, std::uint8_t attribute) {
+  for (int column = 1; column <= columns(); ++column) {
+    const auto i = static_cast<std::size_t>(column - 1);
+    const auto glyph = static_cast<std::uint8_t>(i < glyphs.size() ? glyphs[i] : ' ');
+    frame_.At(rows(), column) = Cell{glyph, attribute};
+  }
+}
+
+void TextScreen::ScrollWindowUp() {
+  const auto width = static_cast<std::ptrdiff_t>(columns());
+  const auto window_end = frame_.cells.begin() + width * window_rows();
+  std::copy(frame_.cells.begin() + width, window_end, frame_.cells.begin());
+  BlankRow(window_rows());
+  ++scroll_count_;
+}
+
+void TextScreen::BlankRow(int row) {
+  for (int column = 1; column <= columns(); ++column) {
+    frame_.At(row, column) = Cell{0x20, attribute_};
+  }
+}
+
+}  // namespace grixzarn
