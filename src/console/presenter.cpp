@@ -16,20 +16,29 @@ constexpr int kShiftsTried = 2;
 // a row, about what erasing each row to its end costs.
 constexpr int kErasedScreenBytesPerRow = 4;
 
-struct Area {
-  int first_column, last_column, first_row, last_row;
-};
-
-// The background most blank cells of the area show: the one worth erasing to.
-std::uint8_t CommonBlankBackground(const Frame& frame, Area area, const GlyphTable& glyphs) {
+// The background most blank cells of rows first..last show: the one worth erasing to.
+std::uint8_t CommonBlankBackground(const Frame& frame, int first_row, int last_row, int columns,
+                                   const GlyphTable& glyphs) {
   std::array<int, 16> counts{};
-  for (int row = area.first_row; row <= area.last_row; ++row) {
-    for (int column = area.first_column; column <= area.last_column; ++column) {
+  for (int row = first_row; row <= last_row; ++row) {
+    for (int column = 1; column <= columns; ++column) {
       const Cell& cell = frame.At(row, column);
-      if (glyphs.IsBlank(cell.glyph)) ++counts[static_cast<std::size_t>(BackgroundOf(cell.attribute))];
+      if (glyphs.IsBlank(cell.glyph)) {
+        ++counts[static_cast<std::size_t>(BackgroundOf(cell.attribute))];
+      }
     }
   }
   return static_cast<std::uint8_t>(std::max_element(counts.begin(), counts.end()) - counts.begin());
+}
+
+int GlyphCount(const Frame& frame, Extent visible, const GlyphTable& glyphs) {
+  int count = 0;
+  for (int row = 1; row <= visible.rows; ++row) {
+    for (int column = 1; column <= visible.columns; ++column) {
+      if (!glyphs.IsBlank(frame.At(row, column).glyph)) ++count;
+    }
+  }
+  return count;
 }
 
 }  // namespace
@@ -77,9 +86,14 @@ std::string Presenter::LeaveSession(const Frame& last) {
   out += sequences::kWholeScreenRegion;
   out += sequences::kAutowrapOn;
   switch (traits_.cursor_style) {
-    case CursorStyleControl::kNone: break;
-    case CursorStyleControl::kDecscusr: sequences::AppendDecCursorStyle(out, 0); break;
-    case CursorStyleControl::kLinuxConsole: sequences::AppendLinuxCursorSize(out, 0); break;
+    case CursorStyleControl::kNone:
+      break;
+    case CursorStyleControl::kDecscusr:
+      sequences::AppendDecCursorStyle(out, 0);
+      break;
+    case CursorStyleControl::kLinuxConsole:
+      sequences::AppendLinuxCursorSize(out, 0);
+      break;
   }
   const Extent visible = VisibleExtent(last);
   sequences::AppendCursorPosition(out, std::clamp(last.cursor_row, 1, visible.rows),
@@ -125,7 +139,8 @@ Presenter::Attempt Presenter::Try(const Frame& frame, Extent visible,
     const auto foreground = attempt.state.pen
                                 ? attempt.state.pen->foreground
                                 : static_cast<std::uint8_t>(ForegroundOf(frame.At(1, 1).attribute));
-    painter.ChangePen({foreground, CommonBlankBackground(frame, {1, visible.columns, 1, visible.rows}, glyphs_)});
+    painter.ChangePen(
+        {foreground, CommonBlankBackground(frame, 1, visible.rows, visible.columns, glyphs_)});
     painter.EraseDisplay(visible);
   }
   if (preparation.shift != 0) {
@@ -149,22 +164,29 @@ void Presenter::PaintCells(const Frame& frame, Extent visible, std::string& out)
     state_ = std::move(best.state);
     return;
   }
+  // Scrolling pays only where rows changed: more bytes than a row has cells.
   const int window = state_.region_bottom;
-  if (window != 0) {
-    for (const int shift : ShiftsWorthTrying(state_.picture, frame, glyphs_, window,
-                                             visible.columns, kShiftsTried)) {
+  if (window != 0 && static_cast<int>(best.bytes.size()) > visible.columns) {
+    for (const int shift :
+         ShiftsWorthTrying(state_.picture, frame, glyphs_, window, visible.columns, kShiftsTried)) {
       keep_cheaper(Try(frame, visible, {false, shift, std::nullopt}));
-      if (traits_.back_colour_erase) {
+      if (traits_.back_colour_erase && state_.pen) {
         // Rows scrolled in are blank in the current background: worth choosing it.
-        const Area incoming = shift > 0 ? Area{1, visible.columns, window - shift + 1, window}
-                                        : Area{1, visible.columns, 1, -shift};
-        keep_cheaper(Try(frame, visible, {false, shift, CommonBlankBackground(frame, incoming, glyphs_)}));
+        const std::uint8_t background =
+            shift > 0
+                ? CommonBlankBackground(frame, window - shift + 1, window, visible.columns, glyphs_)
+                : CommonBlankBackground(frame, 1, -shift, visible.columns, glyphs_);
+        if (background != state_.pen->background) {
+          keep_cheaper(Try(frame, visible, {false, shift, background}));
+        }
       }
     }
   }
-  // A screen that changes mostly to blanks may be cheaper erased whole and then drawn.
+  // A screen that changes mostly to blanks may be cheaper erased whole and then drawn; not
+  // when writing its glyphs alone, one byte each at least, would cost more.
   if (traits_.back_colour_erase &&
-      static_cast<int>(best.bytes.size()) > visible.rows * kErasedScreenBytesPerRow) {
+      static_cast<int>(best.bytes.size()) > visible.rows * kErasedScreenBytesPerRow &&
+      GlyphCount(frame, visible, glyphs_) < static_cast<int>(best.bytes.size())) {
     keep_cheaper(Try(frame, visible, {true, 0, std::nullopt}));
   }
   out += best.bytes;

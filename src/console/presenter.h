@@ -41,7 +41,7 @@ class Presenter {
   // What is done before the changed cells are painted.
   struct Preparation {
     bool erase_display = false;
-    int shift = 0;  // of the text window, up when positive
+    int shift = 0;                                  // of the text window, up when positive
     std::optional<std::uint8_t> scroll_background;  // for the rows scrolled in, with bce
   };
   // One way of drawing a frame, worked out on a copy of the state.

@@ -10,7 +10,14 @@ namespace {
 
 using sequences::CsiCountSize;
 
-enum class Vertical { kStay, kCursorDown, kCursorUp, kLineFeeds, kReturnLineFeeds, kReverseIndexes };
+enum class Vertical {
+  kStay,
+  kCursorDown,
+  kCursorUp,
+  kLineFeeds,
+  kReturnLineFeeds,
+  kReverseIndexes
+};
 enum class Horizontal { kStay, kReturn, kAbsolute, kForward, kBackward, kBackspaces };
 
 // Backspaces and reverse indexes beyond this many never beat CUB and CUU.
@@ -52,8 +59,7 @@ int VerticalSteps(CursorPlace from, int row, const MoveRules& rules,
     steps[static_cast<std::size_t>(count++)] = {Vertical::kCursorUp, CsiCountSize(rows),
                                                 from.column};
     if (rows <= kMostSingleSteps) {
-      steps[static_cast<std::size_t>(count++)] = {Vertical::kReverseIndexes, 2 * rows,
-                                                  from.column};
+      steps[static_cast<std::size_t>(count++)] = {Vertical::kReverseIndexes, 2 * rows, from.column};
     }
   }
   return count;
@@ -110,23 +116,43 @@ void AppendCursorMove(CursorPlace from, CursorPlace to, const MoveRules& rules, 
   }
   const int down = to.row - from.row;
   switch (plan.vertical) {
-    case Vertical::kStay: break;
-    case Vertical::kCursorDown: sequences::AppendCsiCount(out, down, sequences::kCursorDown); break;
-    case Vertical::kCursorUp: sequences::AppendCsiCount(out, -down, sequences::kCursorUp); break;
-    case Vertical::kReturnLineFeeds: out += sequences::kCarriageReturn; [[fallthrough]];
-    case Vertical::kLineFeeds: out.append(static_cast<std::size_t>(down), sequences::kLineFeed); break;
-    case Vertical::kReverseIndexes: AppendRepeated(out, sequences::kReverseIndex, -down); break;
+    case Vertical::kStay:
+      break;
+    case Vertical::kCursorDown:
+      sequences::AppendCsiCount(out, down, sequences::kCursorDown);
+      break;
+    case Vertical::kCursorUp:
+      sequences::AppendCsiCount(out, -down, sequences::kCursorUp);
+      break;
+    case Vertical::kReturnLineFeeds:
+      out += sequences::kCarriageReturn;
+      [[fallthrough]];
+    case Vertical::kLineFeeds:
+      out.append(static_cast<std::size_t>(down), sequences::kLineFeed);
+      break;
+    case Vertical::kReverseIndexes:
+      AppendRepeated(out, sequences::kReverseIndex, -down);
+      break;
   }
   const int right = to.column - plan.column_after_vertical;
   switch (plan.horizontal) {
-    case Horizontal::kStay: break;
-    case Horizontal::kReturn: out += sequences::kCarriageReturn; break;
+    case Horizontal::kStay:
+      break;
+    case Horizontal::kReturn:
+      out += sequences::kCarriageReturn;
+      break;
     case Horizontal::kAbsolute:
       sequences::AppendCsiCount(out, to.column, sequences::kCharacterAbsolute);
       break;
-    case Horizontal::kForward: sequences::AppendCsiCount(out, right, sequences::kCursorForward); break;
-    case Horizontal::kBackward: sequences::AppendCsiCount(out, -right, sequences::kCursorBackward); break;
-    case Horizontal::kBackspaces: out.append(static_cast<std::size_t>(-right), sequences::kBackspace); break;
+    case Horizontal::kForward:
+      sequences::AppendCsiCount(out, right, sequences::kCursorForward);
+      break;
+    case Horizontal::kBackward:
+      sequences::AppendCsiCount(out, -right, sequences::kCursorBackward);
+      break;
+    case Horizontal::kBackspaces:
+      out.append(static_cast<std::size_t>(-right), sequences::kBackspace);
+      break;
   }
 }
 

@@ -22,6 +22,7 @@ void FramePainter::MoveTo(CursorPlace to) {
 }
 
 void FramePainter::ChangePen(const Pen& pen) {
+  if (state_.pen == pen) return;
   AppendPenChange(state_.pen, pen, out_);
   state_.pen = pen;
 }
@@ -30,7 +31,8 @@ void FramePainter::EraseDisplay(Extent visible) {
   out_ += sequences::kEraseDisplay;
   const Cell blank = BlankIn(*state_.pen);
   for (int row = 1; row <= visible.rows; ++row) {
-    for (int column = 1; column <= visible.columns; ++column) state_.picture.Set(row, column, blank);
+    for (int column = 1; column <= visible.columns; ++column)
+      state_.picture.Set(row, column, blank);
   }
 }
 
@@ -40,7 +42,8 @@ void FramePainter::ScrollRegion(int shift) {
   // the cursor's own when that is cheaper to reach.
   CursorPlace to{shift > 0 ? bottom : 1, 1};
   if (const CursorPlace here{to.row, state_.cursor.column};
-      here.column != 0 && CursorMoveSize(state_.cursor, here, Rules()) < CursorMoveSize(state_.cursor, to, Rules())) {
+      here.column != 0 &&
+      CursorMoveSize(state_.cursor, here, Rules()) < CursorMoveSize(state_.cursor, to, Rules())) {
     to = here;
   }
   MoveTo(to);
@@ -106,7 +109,8 @@ int FramePainter::EraseFrom(const Frame& frame, int row, int column, int columns
   int last_changed = column;
   for (int c = column; c <= columns; ++c) {
     const Cell& cell = frame.At(row, c);
-    if (!glyphs_.IsBlank(cell.glyph) || BackgroundOf(cell.attribute) != BackgroundOf(first.attribute)) {
+    if (!glyphs_.IsBlank(cell.glyph) ||
+        BackgroundOf(cell.attribute) != BackgroundOf(first.attribute)) {
       break;
     }
     span_end = c;

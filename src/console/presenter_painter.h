@@ -32,8 +32,11 @@ class FramePainter {
  public:
   FramePainter(const GlyphTable& glyphs, bool back_colour_erase, int terminal_columns,
                TerminalState& state, std::string& out)
-      : glyphs_(glyphs), back_colour_erase_(back_colour_erase),
-        terminal_columns_(terminal_columns), state_(state), out_(out) {}
+      : glyphs_(glyphs),
+        back_colour_erase_(back_colour_erase),
+        terminal_columns_(terminal_columns),
+        state_(state),
+        out_(out) {}
 
   void MoveTo(CursorPlace to);
   // Brings the cursor to a cell by the cheapest of a move and a move to a cell a little

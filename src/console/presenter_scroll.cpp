@@ -42,9 +42,9 @@ class RowHasher {
   static constexpr std::uint64_t kPrime = 1099511628211ull;
   std::uint64_t Mix(std::uint64_t hash, const Cell& cell) const {
     const bool blank = glyphs_.IsBlank(cell.glyph);
-    const std::uint64_t key = glyphs_.LookOf(cell.glyph) |
-                              static_cast<std::uint64_t>(BackgroundOf(cell.attribute)) << 8 |
-                              static_cast<std::uint64_t>(blank ? 0xFF : ForegroundOf(cell.attribute)) << 16;
+    const std::uint64_t key =
+        glyphs_.LookOf(cell.glyph) | static_cast<std::uint64_t>(BackgroundOf(cell.attribute)) << 8 |
+        static_cast<std::uint64_t>(blank ? 0xFF : ForegroundOf(cell.attribute)) << 16;
     return (hash ^ key) * kPrime;
   }
 
@@ -61,7 +61,8 @@ std::vector<int> ShiftsWorthTrying(const TerminalPicture& picture, const Frame& 
   std::vector<std::optional<std::uint64_t>> wanted(static_cast<std::size_t>(window_rows + 1));
   std::vector<std::optional<std::uint64_t>> shown(static_cast<std::size_t>(window_rows + 1));
   for (int row = 1; row <= window_rows; ++row) {
-    if (hasher.HasContent(frame, row)) wanted[static_cast<std::size_t>(row)] = hasher.Of(frame, row);
+    if (hasher.HasContent(frame, row))
+      wanted[static_cast<std::size_t>(row)] = hasher.Of(frame, row);
     shown[static_cast<std::size_t>(row)] = hasher.Of(picture, row);
   }
   struct Scored {
@@ -72,7 +73,8 @@ std::vector<int> ShiftsWorthTrying(const TerminalPicture& picture, const Frame& 
   for (int shift = 1 - window_rows; shift < window_rows; ++shift) {
     if (shift == 0) continue;
     int matches = 0;
-    for (int row = std::max(1, 1 - shift); row <= std::min(window_rows, window_rows - shift); ++row) {
+    for (int row = std::max(1, 1 - shift); row <= std::min(window_rows, window_rows - shift);
+         ++row) {
       const auto& want = wanted[static_cast<std::size_t>(row)];
       if (want && want == shown[static_cast<std::size_t>(row + shift)]) ++matches;
     }

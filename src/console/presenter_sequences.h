@@ -24,22 +24,22 @@ int CsiCountSize(int count);
 void AppendCursorPosition(std::string& out, int row, int column);
 int CursorPositionSize(int row, int column);
 
-inline constexpr char kCursorUp = 'A';            // CUU
-inline constexpr char kCursorDown = 'B';          // CUD
-inline constexpr char kCursorForward = 'C';       // CUF
-inline constexpr char kCursorBackward = 'D';      // CUB
-inline constexpr char kCharacterAbsolute = 'G';   // CHA
-inline constexpr char kEraseCharacters = 'X';     // ECH
+inline constexpr char kCursorUp = 'A';           // CUU
+inline constexpr char kCursorDown = 'B';         // CUD
+inline constexpr char kCursorForward = 'C';      // CUF
+inline constexpr char kCursorBackward = 'D';     // CUB
+inline constexpr char kCharacterAbsolute = 'G';  // CHA
+inline constexpr char kEraseCharacters = 'X';    // ECH
 
-inline constexpr const char* kReverseIndex = "\x1bM";          // RI
-inline constexpr const char* kEraseToLineEnd = "\x1b[K";       // EL 0
-inline constexpr const char* kEraseDisplay = "\x1b[2J";        // ED 2
-inline constexpr const char* kAutowrapOff = "\x1b[?7l";        // DECAWM reset
-inline constexpr const char* kAutowrapOn = "\x1b[?7h";         // DECAWM set
-inline constexpr const char* kCursorHidden = "\x1b[?25l";      // DECTCEM reset
-inline constexpr const char* kCursorShown = "\x1b[?25h";       // DECTCEM set
-inline constexpr const char* kResetAttributes = "\x1b[0m";     // SGR 0
-inline constexpr const char* kWholeScreenRegion = "\x1b[r";    // DECSTBM, defaults
+inline constexpr const char* kReverseIndex = "\x1bM";        // RI
+inline constexpr const char* kEraseToLineEnd = "\x1b[K";     // EL 0
+inline constexpr const char* kEraseDisplay = "\x1b[2J";      // ED 2
+inline constexpr const char* kAutowrapOff = "\x1b[?7l";      // DECAWM reset
+inline constexpr const char* kAutowrapOn = "\x1b[?7h";       // DECAWM set
+inline constexpr const char* kCursorHidden = "\x1b[?25l";    // DECTCEM reset
+inline constexpr const char* kCursorShown = "\x1b[?25h";     // DECTCEM set
+inline constexpr const char* kResetAttributes = "\x1b[0m";   // SGR 0
+inline constexpr const char* kWholeScreenRegion = "\x1b[r";  // DECSTBM, defaults
 
 // DECSTBM: scrolling confined to rows top..bottom. The terminal then homes the cursor.
 void AppendScrollRegion(std::string& out, int top, int bottom);

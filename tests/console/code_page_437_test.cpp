@@ -1,7 +1,6 @@
 #include "console/code_page_437.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -37,7 +36,8 @@ TEST(CodePage437, UpperHalfMatchesTheSystemConverter) {
   ASSERT_GE(fd, 0);
   std::string upper_half;
   for (int byte = 0x80; byte <= 0xFF; ++byte) upper_half += static_cast<char>(byte);
-  ASSERT_EQ(write(fd, upper_half.data(), upper_half.size()), static_cast<ssize_t>(upper_half.size()));
+  ASSERT_EQ(write(fd, upper_half.data(), upper_half.size()),
+            static_cast<ssize_t>(upper_half.size()));
   close(fd);
 
   const std::string command = std::string("iconv -f CP437 -t UTF-8 < ") + path;
@@ -45,7 +45,8 @@ TEST(CodePage437, UpperHalfMatchesTheSystemConverter) {
   ASSERT_NE(pipe, nullptr);
   std::string converted;
   char buffer[512];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) converted.append(buffer, n);
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    converted.append(buffer, n);
   const int status = pclose(pipe);
   unlink(path);
   if (status != 0) GTEST_SKIP() << "this iconv does not know CP437";
@@ -53,7 +54,8 @@ TEST(CodePage437, UpperHalfMatchesTheSystemConverter) {
   const std::vector<char32_t> reference = DecodeUtf8(converted);
   ASSERT_EQ(reference.size(), 128u);
   for (int byte = 0x80; byte <= 0xFF; ++byte) {
-    EXPECT_EQ(Cp437ToUnicode(static_cast<std::uint8_t>(byte)), reference[static_cast<std::size_t>(byte - 0x80)])
+    EXPECT_EQ(Cp437ToUnicode(static_cast<std::uint8_t>(byte)),
+              reference[static_cast<std::size_t>(byte - 0x80)])
         << std::hex << "byte 0x" << byte;
   }
 }

@@ -74,10 +74,13 @@ TEST(Presenter, EverySequenceOfFramesReplaysExactlyOnEveryKindOfTerminal) {
       {"blank, menu, blank", {BlankFrame(), menu, BlankFrame()}},
       {"every glyph in every colour, then the menu", {EveryGlyphInEveryColour(), menu}},
       {"last column and bottom-right cell", {LastColumns(), menu, LastColumns()}},
-      {"background bars and blanks over them", {BackgroundBars(), BlankFrame(), BackgroundBars(), menu}},
+      {"background bars and blanks over them",
+       {BackgroundBars(), BlankFrame(), BackgroundBars(), menu}},
       {"cursor shapes and places",
-       {Cursor(menu, 24, 1, true, CursorShape::kUnderline), Cursor(menu, 24, 5, true, CursorShape::kBlock),
-        Cursor(menu, 3, 81, true, CursorShape::kBlock), Cursor(menu, 25, 80, false, CursorShape::kUnderline),
+       {Cursor(menu, 24, 1, true, CursorShape::kUnderline),
+        Cursor(menu, 24, 5, true, CursorShape::kBlock),
+        Cursor(menu, 3, 81, true, CursorShape::kBlock),
+        Cursor(menu, 25, 80, false, CursorShape::kUnderline),
         Cursor(menu, 1, 1, true, CursorShape::kUnderline)}},
       {"a blank in another foreground",
        {menu, WithCell(menu, 20, 70, {0x20, MakeAttribute(kYellow, kBlack)}),
@@ -88,7 +91,8 @@ TEST(Presenter, EverySequenceOfFramesReplaysExactlyOnEveryKindOfTerminal) {
       Session session(traits);
       for (std::size_t i = 0; i < c.frames.size(); ++i) {
         session.Show(c.frames[i]);
-        EXPECT_TRUE(session.Shows(c.frames[i])) << c.name << ", frame " << i << ", " << Describe(traits);
+        EXPECT_TRUE(session.Shows(c.frames[i]))
+            << c.name << ", frame " << i << ", " << Describe(traits);
       }
     }
   }
@@ -108,8 +112,10 @@ class FrameMutator {
       case 1: {
         const Cell cell = RandomCell();
         const int row = Row(frame);
-        for (int column = Column(frame), n = Pick(30); column <= frame.columns && n > 0; ++column, --n) {
-          frame.At(row, column) = {kGlyphs[static_cast<std::size_t>(Pick(kGlyphs.size()))], cell.attribute};
+        for (int column = Column(frame), n = Pick(30); column <= frame.columns && n > 0;
+             ++column, --n) {
+          frame.At(row, column) = {kGlyphs[static_cast<std::size_t>(Pick(kGlyphs.size()))],
+                                   cell.attribute};
         }
         break;
       }
@@ -117,7 +123,8 @@ class FrameMutator {
         const Cell blank{0x20, RandomCell().attribute};
         const int top = Row(frame);
         for (int row = top, n = Pick(8); row <= frame.rows && n >= 0; ++row, --n) {
-          for (int column = Column(frame); column <= frame.columns; ++column) frame.At(row, column) = blank;
+          for (int column = Column(frame); column <= frame.columns; ++column)
+            frame.At(row, column) = blank;
         }
         break;
       }
@@ -145,16 +152,17 @@ class FrameMutator {
   }
 
  private:
-  static constexpr std::array<std::uint8_t, 14> kGlyphs{'A', 'z', ' ', ' ', 0x00, 0xCD, 0xBA, 0x01,
-                                                         0x1B, 0x0A, 0x7F, 0x9B, 0xFF, 0xDB};
+  static constexpr std::array<std::uint8_t, 14> kGlyphs{'A',  'z',  ' ',  ' ',  0x00, 0xCD, 0xBA,
+                                                        0x01, 0x1B, 0x0A, 0x7F, 0x9B, 0xFF, 0xDB};
   int Pick(std::size_t n) { return static_cast<int>(random_() % n); }
   int Row(const Frame& frame) { return 1 + Pick(static_cast<std::size_t>(frame.rows)); }
   int Column(const Frame& frame) { return 1 + Pick(static_cast<std::size_t>(frame.columns)); }
   Cell RandomCell() {
     // Few colours, so that runs share them as on the real screens.
     static constexpr std::array<std::uint8_t, 6> kAttributes{
-        MakeAttribute(kLightGrey, kBlack), MakeAttribute(kYellow, kBlack), MakeAttribute(kWhite, kBlue),
-        MakeAttribute(kLightCyan, kBlack), MakeAttribute(kBlack, kLightGrey), MakeAttribute(kRed, kDarkGrey)};
+        MakeAttribute(kLightGrey, kBlack), MakeAttribute(kYellow, kBlack),
+        MakeAttribute(kWhite, kBlue),      MakeAttribute(kLightCyan, kBlack),
+        MakeAttribute(kBlack, kLightGrey), MakeAttribute(kRed, kDarkGrey)};
     return {kGlyphs[static_cast<std::size_t>(Pick(kGlyphs.size()))],
             kAttributes[static_cast<std::size_t>(Pick(kAttributes.size()))]};
   }
@@ -188,11 +196,12 @@ TEST(Presenter, AfterAResizeRepaintsWhatFitsOnTheTerminal) {
     for (const auto& size : sizes) {
       session.Resize(size.columns, size.rows);
       session.Show(frame);
-      EXPECT_TRUE(session.Shows(frame)) << size.columns << "x" << size.rows << ", " << Describe(traits);
+      EXPECT_TRUE(session.Shows(frame))
+          << size.columns << "x" << size.rows << ", " << Describe(traits);
       frame = mutator.Next(frame);
       session.Show(frame);
-      EXPECT_TRUE(session.Shows(frame)) << size.columns << "x" << size.rows << " then a change, "
-                                        << Describe(traits);
+      EXPECT_TRUE(session.Shows(frame))
+          << size.columns << "x" << size.rows << " then a change, " << Describe(traits);
     }
   }
 }
@@ -204,7 +213,8 @@ TEST(Presenter, SendsNothingForAnUnchangedFrame) {
     session.Show(frame);
     EXPECT_EQ(Escaped(session.Show(frame)), "") << Describe(traits);
     // A blank's foreground cannot be seen.
-    EXPECT_EQ(Escaped(session.Show(WithCell(frame, 24, 60, {0x20, MakeAttribute(kRed, kBlack)}))), "")
+    EXPECT_EQ(Escaped(session.Show(WithCell(frame, 24, 60, {0x20, MakeAttribute(kRed, kBlack)}))),
+              "")
         << Describe(traits);
   }
 }
@@ -264,10 +274,12 @@ TEST(Presenter, SendsCursorVisibilityAndShapeOnlyOnChange) {
     const Frame block = Cursor(menu, menu.cursor_row, 1, true, CursorShape::kBlock);
     EXPECT_EQ(Escaped(session.Show(block)), Escaped(std::string(c.block) + "\x1b[?25h"));
     EXPECT_EQ(Escaped(session.Show(block)), "");
-    EXPECT_EQ(Escaped(session.Show(Cursor(block, block.cursor_row, 1, true, CursorShape::kUnderline))),
-              Escaped(c.underline));
-    EXPECT_EQ(Escaped(session.Show(Cursor(block, block.cursor_row, 1, false, CursorShape::kUnderline))),
-              Escaped("\x1b[?25l"));
+    EXPECT_EQ(
+        Escaped(session.Show(Cursor(block, block.cursor_row, 1, true, CursorShape::kUnderline))),
+        Escaped(c.underline));
+    EXPECT_EQ(
+        Escaped(session.Show(Cursor(block, block.cursor_row, 1, false, CursorShape::kUnderline))),
+        Escaped("\x1b[?25l"));
   }
 }
 

@@ -53,7 +53,9 @@ void VtModel::Feed(std::string_view bytes) {
     offset_ = at;
     const auto byte = static_cast<unsigned char>(bytes[at]);
     switch (byte) {
-      case 0x1B: at = Escape(bytes, at); break;
+      case 0x1B:
+        at = Escape(bytes, at);
+        break;
       case '\r':
         column_ = 1;
         column_known_ = true;
@@ -68,7 +70,9 @@ void VtModel::Feed(std::string_view bytes) {
         column_ = std::max(1, column_ - 1);
         ++at;
         break;
-      default: at = Glyph(bytes, at); break;
+      default:
+        at = Glyph(bytes, at);
+        break;
     }
   }
 }
@@ -302,7 +306,8 @@ void VtModel::ScrollRegion(int shift) {
 }
 
 void VtModel::Erase(int row, int from_column, int to_column) {
-  if (!options_.back_colour_erase) Fail("erase on a terminal without bce (it would blank in the default colours)");
+  if (!options_.back_colour_erase)
+    Fail("erase on a terminal without bce (it would blank in the default colours)");
   for (int column = from_column; column <= to_column; ++column) CellAt(row, column) = Blank();
 }
 
@@ -353,7 +358,8 @@ Frame MenuFrame(int first_line, std::string_view skill) {
       {"(Q)", " Save and quit", ""},
       {"(!)", " Quit without saving", ""},
   };
-  while (lines.size() < 27) lines.push_back({"", "\xC4\xC4 note " + std::to_string(lines.size()), ""});
+  while (lines.size() < 27)
+    lines.push_back({"", "\xC4\xC4 note " + std::to_string(lines.size()), ""});
   Frame frame = BlankFrame();
   for (int row = 1; row < frame.rows; ++row) {
     const auto index = static_cast<std::size_t>(first_line - 1 + row - 1);
@@ -371,13 +377,43 @@ Frame MenuFrame(int first_line, std::string_view skill) {
   return frame;
 }
 
+// A choice menu written below the menu pushes it up by four rows.
+Frame ChoiceMenuFrame() {
+  Frame frame = MenuFrame(9);
+  const std::uint8_t prompt = MakeAttribute(kYellow, kBlack);
+  PutText(frame, 20, 1, "Skill level:", prompt);
+  PutText(frame, 21, 1, "  1  Easy", MakeAttribute(kLightGrey, kBlack));
+  PutText(frame, 22, 1, "  2  Medium", MakeAttribute(kLightGrey, kBlack));
+  PutText(frame, 23, 1, "  3  Hard", MakeAttribute(kLightGrey, kBlack));
+  PutText(frame, 24, 1, "Choice (1-3):", prompt);
+  frame.cursor_row = 24;
+  frame.cursor_column = 15;
+  frame.cursor_visible = true;
+  return frame;
+}
+
+// The window rows moved up by `shift` (down when negative); rows moved in are blank.
+Frame ShiftedFrame(const Frame& frame, int shift) {
+  Frame moved = frame;
+  const int window = frame.rows - 1;
+  for (int row = 1; row <= window; ++row) {
+    for (int column = 1; column <= frame.columns; ++column) {
+      const int from = row + shift;
+      moved.At(row, column) = from >= 1 && from <= window ? frame.At(from, column) : Cell{};
+    }
+  }
+  return moved;
+}
+
 char32_t ExpectedCharacter(Charset charset, std::uint8_t glyph) {
   const bool acted_on = glyph < 0x20 || (glyph >= 0x7F && glyph < 0xA0);
   switch (charset) {
-    case Charset::kUtf8: return Cp437ToUnicode(glyph);
+    case Charset::kUtf8:
+      return Cp437ToUnicode(glyph);
     case Charset::kCp437:
       return acted_on ? static_cast<char32_t>(Cp437ToAscii(glyph)) : Cp437ToUnicode(glyph);
-    case Charset::kAscii: return static_cast<char32_t>(Cp437ToAscii(glyph));
+    case Charset::kAscii:
+      return static_cast<char32_t>(Cp437ToAscii(glyph));
   }
   return U'?';
 }
@@ -388,53 +424,89 @@ int ExpectedAnsiColour(int pc_colour) {
   return kAnsi[pc_colour & 15];
 }
 
-::testing::AssertionResult ShowsFrame(const VtModel& model, const Frame& frame,
-                                      const TerminalTraits& traits, int columns, int rows) {
-  std::string faults;
-  int fault_count = 0;
-  auto fault = [&](const std::string& text) {
-    if (++fault_count <= 8) faults += "\n  " + text;
-  };
+namespace {
+
+class FaultList {
+ public:
+  void Add(const std::string& text) {
+    if (++count_ <= kShown) text_ += "\n  " + text;
+  }
+  ::testing::AssertionResult Result() const {
+    if (count_ == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << count_ << " faults:" << text_;
+  }
+  void Merge(const ::testing::AssertionResult& other) {
+    if (!other) Add(other.message());
+  }
+
+ private:
+  static constexpr int kShown = 8;
+  int count_ = 0;
+  std::string text_;
+};
+
+std::string Position(int row, int column) {
+  return std::to_string(row) + "," + std::to_string(column);
+}
+
+std::string CellText(char32_t character, int foreground, int background) {
+  return "U+" + std::to_string(static_cast<unsigned>(character)) + " fg " +
+         std::to_string(foreground) + " bg " + std::to_string(background);
+}
+
+}  // namespace
+
+ScreenReading VtModel::Reading() const {
+  return {
+      options_.columns, options_.rows, cells_, row_known_ ? row_ : 0, column_known_ ? column_ : 0,
+      cursor_visible_};
+}
+
+::testing::AssertionResult ReadingShowsFrame(const ScreenReading& screen, const Frame& frame,
+                                             const TerminalTraits& traits, int columns, int rows) {
+  FaultList faults;
   for (int row = 1; row <= rows; ++row) {
     for (int column = 1; column <= columns; ++column) {
       const Cell& want = frame.At(row, column);
-      const VtCell& got = model.At(row, column);
+      const VtCell& got = screen.At(row, column);
       const char32_t character = ExpectedCharacter(traits.charset, want.glyph);
       const int background = ExpectedAnsiColour(BackgroundOf(want.attribute));
       const int foreground = ExpectedAnsiColour(ForegroundOf(want.attribute));
       if (got.character != character || got.background != background ||
           (character != U' ' && got.foreground != foreground)) {
-        fault("cell " + std::to_string(row) + "," + std::to_string(column) + ": want U+" +
-              std::to_string(static_cast<unsigned>(character)) + " fg " +
-              std::to_string(foreground) + " bg " + std::to_string(background) + ", got U+" +
-              std::to_string(static_cast<unsigned>(got.character)) + " fg " +
-              std::to_string(got.foreground) + " bg " + std::to_string(got.background));
+        faults.Add("cell " + Position(row, column) + ": want " +
+                   CellText(character, foreground, background) + ", got " +
+                   CellText(got.character, got.foreground, got.background));
       }
     }
   }
   const int cursor_row = std::clamp(frame.cursor_row, 1, rows);
   const int cursor_column = std::clamp(frame.cursor_column, 1, columns);
-  if (!model.cursor_row_known() || !model.cursor_column_known() ||
-      model.cursor_row() != cursor_row || model.cursor_column() != cursor_column) {
-    fault("cursor at " + std::to_string(model.cursor_row()) + "," +
-          std::to_string(model.cursor_column()) + (model.cursor_column_known() ? "" : " (column unknown)") +
-          ", want " + std::to_string(cursor_row) + "," + std::to_string(cursor_column));
+  if (screen.cursor_row != cursor_row || screen.cursor_column != cursor_column) {
+    faults.Add("cursor at " + Position(screen.cursor_row, screen.cursor_column) + ", want " +
+               Position(cursor_row, cursor_column));
   }
-  if (model.cursor_visible() != frame.cursor_visible) fault("cursor visibility");
+  if (screen.cursor_visible != frame.cursor_visible) faults.Add("cursor visibility");
+  return faults.Result();
+}
+
+::testing::AssertionResult ShowsFrame(const VtModel& model, const Frame& frame,
+                                      const TerminalTraits& traits, int columns, int rows) {
+  FaultList faults;
+  faults.Merge(ReadingShowsFrame(model.Reading(), frame, traits, columns, rows));
   if (frame.cursor_visible) {
     const bool block = frame.cursor_shape == CursorShape::kBlock;
     if (traits.cursor_style == CursorStyleControl::kDecscusr &&
         model.dec_cursor_style() != (block ? 1 : 3)) {
-      fault("DECSCUSR style " + std::to_string(model.dec_cursor_style()));
+      faults.Add("DECSCUSR style " + std::to_string(model.dec_cursor_style()));
     }
     if (traits.cursor_style == CursorStyleControl::kLinuxConsole &&
         model.linux_cursor_size() != (block ? 4 : 2)) {
-      fault("Linux cursor size " + std::to_string(model.linux_cursor_size()));
+      faults.Add("Linux cursor size " + std::to_string(model.linux_cursor_size()));
     }
   }
-  if (model.autowrap()) fault("autowrap on");
-  if (fault_count == 0) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << fault_count << " faults:" << faults;
+  if (model.autowrap()) faults.Add("autowrap on");
+  return faults.Result();
 }
 
 std::string Escaped(const std::string& bytes) {
@@ -463,8 +535,9 @@ std::vector<TerminalTraits> AllTerminalKinds() {
   std::vector<TerminalTraits> all;
   for (const Charset charset : {Charset::kUtf8, Charset::kCp437, Charset::kAscii}) {
     for (const bool bce : {false, true}) {
-      for (const CursorStyleControl style : {CursorStyleControl::kNone, CursorStyleControl::kDecscusr,
-                                             CursorStyleControl::kLinuxConsole}) {
+      for (const CursorStyleControl style :
+           {CursorStyleControl::kNone, CursorStyleControl::kDecscusr,
+            CursorStyleControl::kLinuxConsole}) {
         all.push_back({charset, bce, style});
       }
     }
@@ -473,7 +546,8 @@ std::vector<TerminalTraits> AllTerminalKinds() {
 }
 
 PresenterSession::PresenterSession(TerminalTraits traits, int columns, int rows)
-    : traits_(traits), presenter_(traits),
+    : traits_(traits),
+      presenter_(traits),
       model_({columns, rows, traits.charset, traits.back_colour_erase}) {
   Feed(presenter_.EnterSession(columns, rows));
 }

@@ -34,6 +34,19 @@ struct VtOptions {
   bool back_colour_erase = false;
 };
 
+// A terminal's screen as read back: cells row-major, the cursor from 1, 0 where unknown.
+struct ScreenReading {
+  int columns = 0;
+  int rows = 0;
+  std::vector<VtCell> cells;
+  int cursor_row = 0;
+  int cursor_column = 0;
+  bool cursor_visible = false;
+  const VtCell& At(int row, int column) const {
+    return cells[static_cast<std::size_t>((row - 1) * columns + (column - 1))];
+  }
+};
+
 class VtModelError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -61,6 +74,7 @@ class VtModel {
   int bottom_margin() const { return bottom_; }
   int dec_cursor_style() const { return dec_cursor_style_; }
   int linux_cursor_size() const { return linux_cursor_size_; }
+  ScreenReading Reading() const;
 
  private:
   VtCell& CellAt(int row, int column) {
@@ -102,6 +116,10 @@ Frame BlankFrame(int columns = 80, int rows = 25,
                  std::uint8_t attribute = MakeAttribute(kLightGrey, kBlack));
 void PutText(Frame& frame, int row, int column, std::string_view text, std::uint8_t attribute);
 Frame MenuFrame(int first_line = 1, std::string_view skill = " 3 ");
+// The menu pushed up four rows by a choice menu written below it, the cursor at its prompt.
+Frame ChoiceMenuFrame();
+// The window rows moved up by `shift` (down when negative); rows moved in are blank.
+Frame ShiftedFrame(const Frame& frame, int shift);
 
 // What a terminal must show for a frame, told apart from the presenter's own tables.
 // UTF-8: the glyph's Unicode character. Code page 437: the byte, or its ASCII stand-in where a
@@ -110,9 +128,12 @@ char32_t ExpectedCharacter(Charset charset, std::uint8_t glyph);
 // The ANSI colour 0..15 a PC colour must show as.
 int ExpectedAnsiColour(int pc_colour);
 
-// Whether the model shows the frame's top-left columns x rows in its colours (a blank in its
-// background only), with the cursor in place, visible as the frame says and, where the
-// terminal can be told, in the frame's shape.
+// Whether the screen shows the frame's top-left columns x rows in its colours (a blank in its
+// background only), with the cursor in place and visible as the frame says.
+::testing::AssertionResult ReadingShowsFrame(const ScreenReading& screen, const Frame& frame,
+                                             const TerminalTraits& traits, int columns, int rows);
+// The same for the model, which also tells the cursor's shape, where the terminal can be told
+// one, and that autowrap is off.
 ::testing::AssertionResult ShowsFrame(const VtModel& model, const Frame& frame,
                                       const TerminalTraits& traits, int columns, int rows);
 
