@@ -4,9 +4,11 @@
 #include <langinfo.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "console/stdin_key_input.h"
@@ -17,14 +19,42 @@ namespace grixzarn {
 
 namespace {
 
-Charset LocaleCharset() {
-  std::setlocale(LC_CTYPE, "");
-  const std::string_view codeset = nl_langinfo(CODESET);
-  if (codeset == "UTF-8" || codeset == "utf8" || codeset == "UTF8") return Charset::kUtf8;
-  if (codeset == "CP437" || codeset == "IBM437" || codeset == "437" || codeset == "cp437") {
-    return Charset::kCp437;
+// Character-set names compare without case and without '-' or '_': "UTF-8", "utf8", "IBM437",
+// "cp-437" and "437" are all spellings met in the wild.
+Charset CharsetNamed(std::string_view name) {
+  std::string folded;
+  for (const char c : name) {
+    if (c == '-' || c == '_') continue;
+    folded += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   }
+  if (folded == "utf8") return Charset::kUtf8;
+  if (folded == "cp437" || folded == "ibm437" || folded == "437") return Charset::kCp437;
   return Charset::kAscii;
+}
+
+// The locale whose character set the terminal uses: LC_ALL, then LC_CTYPE, then LANG.
+std::string_view LocaleNameFromEnvironment() {
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') return value;
+  }
+  return {};
+}
+
+// The character set of "language_TERRITORY.codeset@modifier", empty when the name has none.
+std::string_view CodesetOfLocaleName(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return {};
+  const std::string_view rest = name.substr(dot + 1);
+  return rest.substr(0, rest.find('@'));
+}
+
+// The terminal's character set is the one the locale names. When the C library has no data
+// for that locale (a container with only C.UTF-8, a code page 437 locale never generated),
+// the name still tells how the terminal encodes its characters, so it is read from the name.
+Charset LocaleCharset() {
+  if (std::setlocale(LC_CTYPE, "") != nullptr) return CharsetNamed(nl_langinfo(CODESET));
+  return CharsetNamed(CodesetOfLocaleName(LocaleNameFromEnvironment()));
 }
 
 void WriteAll(int fd, std::string_view bytes) {

@@ -1,0 +1,285 @@
+"""The menu screen across terminal emulators, terminal types, locales and sizes.
+
+Every cell of the matrix runs the program in a real terminal emulator (tmux, or GNU screen)
+and reads the emulator's own screen back, so our screen model is not its own judge. Where the
+emulator cannot show the bytes (code page 437), the bytes it received are checked instead.
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+import uuid
+
+from tmux_harness import BIN, TmuxRun, tmux_available
+
+INDENT = " " * 17
+# The 27 lines the menu writes for a record never saved, as a UTF-8 terminal shows them.
+MENU_LINES = [
+    "",
+    "",
+    "",
+    " " * 22 + "───»GRIX Zarn Config«───",
+    " " * 33 + "By:",
+    " " * 21 + "·∙─" + "───" + "────╡" + "YuRl" + "╞────" + "───" + "─∙·",
+    "",
+    INDENT + "This Program is designed to modify",
+    INDENT + "Your Hollent.cfg which is used with",
+    INDENT + "playing Zarn via GRIX.  If you have",
+    INDENT + "Any questions either call Quillhaven",
+    INDENT + "BBS 555-0142, and drop me a line,",
+    " " * 20 + "Or Internet: yurl@example.org",
+    "",
+    " " * 25 + "Main Menu",
+    " " * 26 + "───────",
+    INDENT + "(A) Death Match [   ]",
+    INDENT + "(B) Host        [   ]",
+    INDENT + "(C) Skill Level [ 0 ]",
+    INDENT + "(D) Episode     [ 0 ]",
+    INDENT + "(E) Baud        [     ]",
+    INDENT + "(F) Dial Method [    ]",
+    INDENT + "(G) Number      [       ]",
+    INDENT + "(H) Port        [ ]",
+    INDENT + "(I) Load Save   [   ]",
+    INDENT + "(Q) Quit",
+    INDENT + "(!) Abort!",
+]
+
+# What a terminal of neither UTF-8 nor code page 437 is sent in place of each box character.
+ASCII_STAND_INS = str.maketrans({"─": "-", "·": ".", "∙": ".", "╡": "+", "╞": "+",
+                                 "»": ">", "«": "<"})
+
+UTF8 = {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
+C_LOCALE = {"LANG": "C", "LC_ALL": "C"}
+
+
+def expected_rows(height, charset="utf-8"):
+    """The terminal's rows after the menu is drawn on a screen of `height` rows.
+
+    The text window is every row but the last, so the menu scrolls until its last line end
+    leaves the cursor on the window's bottom row (or below the menu, when it all fits)."""
+    lines = MENU_LINES if charset == "utf-8" else [
+        line.translate(ASCII_STAND_INS) for line in MENU_LINES]
+    window = height - 1
+    shown = lines[max(0, len(lines) + 1 - window):]
+    return shown + [""] * (height - len(shown))
+
+
+def expected_cursor(height):
+    return min(len(MENU_LINES) + 1, height - 1), 1
+
+
+def menu_screen(run):
+    run.wait_for_text("(!) Abort!")
+    return run.wait_settled()
+
+
+def strip_control_sequences(data: bytes) -> bytes:
+    return re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]|[\r\n]", b"", data)
+
+
+@unittest.skipUnless(tmux_available(), "tmux is not installed")
+class MenuInTmux(unittest.TestCase):
+    def test_each_terminal_type_locale_and_size_shows_the_menu(self):
+        cells = [
+            # term, locale, width, height, charset shown
+            ("tmux-256color", UTF8, 80, 25, "utf-8"),
+            ("screen-256color", UTF8, 80, 25, "utf-8"),
+            ("tmux-256color", C_LOCALE, 80, 25, "ascii"),
+            ("screen-256color", C_LOCALE, 80, 25, "ascii"),
+            # A UTF-8 locale that the C library has no data for still names a UTF-8 terminal.
+            ("tmux-256color", {"LANG": "", "LC_ALL": "xx_YY.UTF-8"}, 80, 25, "utf-8"),
+            ("tmux-256color", UTF8, 80, 24, "utf-8"),   # the menu scrolls five times
+            ("tmux-256color", UTF8, 132, 43, "utf-8"),  # the menu fits: no scrolling
+        ]
+        for term, env, width, height, charset in cells:
+            with self.subTest(term=term, env=env, size=f"{width}x{height}"):
+                with TmuxRun(width=width, height=height, term=term, env=env) as run:
+                    rows = menu_screen(run)
+                    self.assertEqual(rows, expected_rows(height, charset))
+                    self.assertEqual(run.cursor(), expected_cursor(height))
+                    if charset == "ascii":
+                        self.assertTrue(all(r.isascii() for r in rows), "\n".join(rows))
+
+    def test_resizing_the_terminal_repaints_the_menu(self):
+        with TmuxRun(width=80, height=25) as run:
+            before = menu_screen(run)
+            # tmux itself keeps the rows around the cursor when a pane shrinks and has no
+            # history here to bring back when it grows; only a repaint shows the menu's top
+            # rows in the small pane and the whole menu again afterwards.
+            run._tmux("resize-window", "-t", "0", "-x", "40", "-y", "10")
+            small = run.wait_for(lambda rows: rows[0].strip() == "By:", what="the top rows")
+            self.assertEqual(small[:9], [r[:40].rstrip() for r in before[:9]])
+            run._tmux("resize-window", "-t", "0", "-x", "80", "-y", "25")
+            self.assertEqual(run.wait_for(lambda rows: rows == before, what="the whole menu"),
+                             before)
+            self.assertEqual(run.cursor(), (24, 1))
+            run.send_text("!")
+            self.assertEqual(run.wait_exit(), 0)
+
+
+def ibm437_locale_dir():
+    """A folder holding a generated code page 437 locale (for LOCPATH), or None."""
+    if shutil.which("localedef") is None:
+        return None
+    folder = tempfile.mkdtemp(prefix="grixzarn-locale-")
+    # localedef warns about characters IBM437 lacks and still makes the locale.
+    subprocess.run(["localedef", "-i", "en_US", "-f", "IBM437",
+                    os.path.join(folder, "en_US.IBM437")], capture_output=True)
+    if not os.path.isdir(os.path.join(folder, "en_US.IBM437")):
+        shutil.rmtree(folder, ignore_errors=True)
+        return None
+    return folder
+
+
+@unittest.skipUnless(tmux_available(), "tmux is not installed")
+class CodePage437Terminal(unittest.TestCase):
+    """tmux shows no glyphs for raw code page 437 bytes, so the bytes tmux received from the
+    program are recorded (pipe-pane) and checked, and its screen for the plain text."""
+
+    def run_recorded(self, env):
+        gate = tempfile.mktemp(prefix="grixzarn-gate-")
+        record = tempfile.mktemp(prefix="grixzarn-pane-")
+        try:
+            # The program waits for the gate, so the recording holds its very first byte.
+            with TmuxRun(env=env, prefix=f"while [ ! -e {gate} ]; do sleep 0.02; done;") as run:
+                run._tmux("pipe-pane", "-t", "0", "-O", f"cat > {record}")
+                open(gate, "w").close()
+                rows = menu_screen(run)
+                self.assertEqual(run.cursor(), (24, 1))
+                run.send_text("!")
+                self.assertEqual(run.wait_exit(), 0)
+            with open(record, "rb") as f:
+                return rows, f.read()
+        finally:
+            for path in (gate, record):
+                if os.path.exists(path):
+                    os.remove(path)
+
+    def check_raw_bytes(self, rows, received):
+        for number, (row, expected) in enumerate(zip(rows, expected_rows(25)), start=1):
+            if expected.isascii():
+                self.assertEqual(row, expected, f"row {number}")
+        text = strip_control_sequences(received)
+        for line in MENU_LINES[5], MENU_LINES[15]:  # the two rules shown on a 25-row screen
+            self.assertIn(line.strip().encode("cp437"), text)
+        self.assertNotIn(b"\xe2", received, "no UTF-8 sequences")
+
+    def test_a_generated_ibm437_locale_gets_raw_bytes(self):
+        folder = ibm437_locale_dir()
+        if folder is None:
+            self.skipTest("localedef cannot make an IBM437 locale here")
+        try:
+            rows, received = self.run_recorded(
+                {"LOCPATH": folder, "LANG": "", "LC_ALL": "en_US.IBM437"})
+            self.check_raw_bytes(rows, received)
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+
+    def test_lc_all_naming_cp437_gets_raw_bytes_without_locale_data(self):
+        rows, received = self.run_recorded({"LANG": "", "LC_ALL": "en_US.CP437"})
+        self.check_raw_bytes(rows, received)
+
+
+def screen_available():
+    """GNU screen, installed from Debian's packages when missing and this user may."""
+    if shutil.which("screen"):
+        return True
+    if os.geteuid() == 0 and shutil.which("apt-get") and not os.environ.get("GRIXZARN_NO_APT"):
+        env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
+        install = ["apt-get", "install", "-y", "-qq", "screen"]
+        if subprocess.run(install, env=env, capture_output=True).returncode != 0:
+            subprocess.run(["apt-get", "update", "-qq"], env=env, capture_output=True)
+            subprocess.run(install, env=env, capture_output=True)
+    return shutil.which("screen") is not None
+
+
+class ScreenRun:
+    """One run of the program in a detached GNU screen session of 80x24, its own socket
+    folder and its own configuration."""
+
+    def __init__(self, env):
+        self.folder = tempfile.mkdtemp(prefix="grixzarn-screen-")
+        self.workdir = os.path.join(self.folder, "work")
+        self.sockets = os.path.join(self.folder, "sockets")
+        os.mkdir(self.workdir)
+        os.mkdir(self.sockets, 0o700)
+        self.name = "grixzarn-" + uuid.uuid4().hex[:12]
+        rc = os.path.join(self.folder, "screenrc")
+        with open(rc, "w") as f:
+            f.write("startup_message off\nterm screen-256color\n")
+        self.env = dict(os.environ, SCREENDIR=self.sockets, **env)
+        exit_file = os.path.join(self.folder, "exit.code")
+        command = f'"{os.path.abspath(BIN)}"; echo $? > "{exit_file}"; exec sleep 3600'
+        utf8 = ["-U"] if "UTF-8" in env.get("LC_ALL", "") else []
+        subprocess.run(["screen", "-c", rc, "-dmS", self.name, *utf8, "sh", "-c", command],
+                       cwd=self.workdir, env=self.env, check=True)
+
+    def _screen(self, *args):
+        return subprocess.run(["screen", "-S", self.name, *args], env=self.env,
+                              capture_output=True, text=True)
+
+    def rows(self):
+        """The screen as `hardcopy` writes it. screen 4 writes each character as the low byte
+        of its code point whatever the encoding, so the file is read as Latin-1."""
+        path = os.path.join(self.folder, "hardcopy")
+        if os.path.exists(path):
+            os.remove(path)
+        self._screen("-X", "hardcopy", path)
+        deadline = time.time() + 5
+        while not os.path.exists(path) and time.time() < deadline:
+            time.sleep(0.02)
+        with open(path, encoding="latin-1") as f:
+            return [line.rstrip() for line in f.read().split("\n")[:24]]
+
+    def settled_rows(self, timeout=10.0):
+        deadline = time.time() + timeout
+        last, since = None, time.time()
+        while time.time() < deadline:
+            rows = self.rows()
+            if rows != last:
+                last, since = rows, time.time()
+            elif time.time() - since >= 0.3 and any("(!) Abort!" in r for r in rows):
+                return rows
+            time.sleep(0.05)
+        raise AssertionError("the menu did not settle:\n" + "\n".join(last or []))
+
+    def cursor(self):
+        """(row, column), 1-based, from screen's window information "(x,y)/(w,h)..."."""
+        info = self._screen("-Q", "info").stdout
+        x, y = re.match(r"\((\d+),(\d+)\)", info).groups()
+        return int(y), int(x)
+
+    def close(self):
+        self._screen("-X", "quit")
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def as_hardcopy(rows):
+    return ["".join(chr(ord(c) & 0xFF) for c in row) for row in rows]
+
+
+class MenuInGnuScreen(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        if not screen_available():
+            raise unittest.SkipTest("GNU screen is not installed and cannot be installed here "
+                                    "(needs root and apt-get): the second emulator is not checked")
+
+    def test_utf8_and_c_locales_show_the_menu_on_80x24(self):
+        for env, charset in ((UTF8, "utf-8"), (C_LOCALE, "ascii")):
+            with self.subTest(locale=env["LC_ALL"]):
+                run = ScreenRun(env)
+                try:
+                    rows = run.settled_rows()
+                    self.assertEqual(rows, as_hardcopy(expected_rows(24, charset)))
+                    self.assertEqual(run.cursor(), (23, 1))
+                finally:
+                    run.close()
+
+
+if __name__ == "__main__":
+    unittest.main()
