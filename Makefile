@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all build run test clean
+.PHONY: all build run test clean install package
 
 all: build
 
@@ -19,3 +19,13 @@ test: build
 
 clean:
 	rm -rf $(BUILD_DIR)
+
+# Install and package. PREFIX and DESTDIR work as usual: make install PREFIX=$HOME/.local
+PREFIX ?= /usr/local
+
+install: build
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD_DIR) --prefix $(PREFIX)
+
+# The Debian package lands in $(BUILD_DIR): grixzarn_<version>_<arch>.deb
+package: build
+	cd $(BUILD_DIR) && cpack -G DEB
