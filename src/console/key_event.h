@@ -46,6 +46,36 @@ inline constexpr std::uint8_t kCtrlDown = 0x91;
 inline constexpr std::uint8_t kCtrlInsert = 0x92;
 inline constexpr std::uint8_t kCtrlDelete = 0x93;
 // Alt with a letter: the scan code of the letter's key (Alt-Q 0x10 ... Alt-M 0x32).
+inline constexpr std::uint8_t kAltQ = 0x10;  // Alt-Q..Alt-P are 0x10..0x19
+inline constexpr std::uint8_t kAltA = 0x1E;  // Alt-A..Alt-L are 0x1E..0x26
+inline constexpr std::uint8_t kAltZ = 0x2C;  // Alt-Z..Alt-M are 0x2C..0x32
+inline constexpr std::uint8_t kAlt1 = 0x78;  // Alt-1..Alt-9, Alt-0, Alt--, Alt-= are 0x78..0x83
+// Ctrl-2 (Ctrl-@): the key whose character would be NUL, which must not read as Ctrl-Break.
+inline constexpr std::uint8_t kCtrl2 = 0x03;
+inline constexpr std::uint8_t kShiftTab = 0x0F;
+inline constexpr std::uint8_t kCtrlTab = 0x94;
+inline constexpr std::uint8_t kAltTab = 0xA5;
+// The modified function keys: F1..F10 of each family are consecutive.
+inline constexpr std::uint8_t kShiftF1 = 0x54;
+inline constexpr std::uint8_t kCtrlF1 = 0x5E;
+inline constexpr std::uint8_t kAltF1 = 0x68;
+inline constexpr std::uint8_t kShiftF11 = 0x87;
+inline constexpr std::uint8_t kShiftF12 = 0x88;
+inline constexpr std::uint8_t kCtrlF11 = 0x89;
+inline constexpr std::uint8_t kCtrlF12 = 0x8A;
+inline constexpr std::uint8_t kAltF11 = 0x8B;
+inline constexpr std::uint8_t kAltF12 = 0x8C;
+// Alt with a grey cursor key (enhanced keyboard).
+inline constexpr std::uint8_t kAltHome = 0x97;
+inline constexpr std::uint8_t kAltUp = 0x98;
+inline constexpr std::uint8_t kAltPageUp = 0x99;
+inline constexpr std::uint8_t kAltLeft = 0x9B;
+inline constexpr std::uint8_t kAltRight = 0x9D;
+inline constexpr std::uint8_t kAltEnd = 0x9F;
+inline constexpr std::uint8_t kAltDown = 0xA0;
+inline constexpr std::uint8_t kAltPageDown = 0xA1;
+inline constexpr std::uint8_t kAltInsert = 0xA2;
+inline constexpr std::uint8_t kAltDelete = 0xA3;
 }  // namespace scan
 
 }  // namespace grixzarn

@@ -13,4 +13,11 @@ struct ProgramEnd {
 // A break typed during a line entry, after "*Break*" has been written.
 struct BreakEnding {};
 
+// An ending asked from outside while the program waited for a key (the link dropped, or
+// SIGTERM, SIGINT or SIGQUIT from another process): no file is written, exit code
+// 128 plus the signal number.
+struct SignalEnding {
+  int signal_number = 0;
+};
+
 }  // namespace grixzarn

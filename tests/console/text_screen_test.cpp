@@ -5,7 +5,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "screen_text.h"
+#include "console/screen_text.h"
 
 namespace grixzarn {
 namespace {

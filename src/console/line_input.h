@@ -1,0 +1,28 @@
+#pragma once
+// Typed-line input at a prompt: the prompt, one line typed with echo and editing, and its
+// value. A line that does not fit is refused with "Redo from start" (after "Overflow" or
+// "Type mismatch" where a number did not fit) and asked for again, so these return only a
+// value that fits. A break (Ctrl-C or Ctrl-Break) during the entry writes "*Break*" right
+// after the typed text and throws BreakEnding; nothing is returned then.
+//
+// With redirected standard input the line is the next line of that input, shown as if it had
+// been typed. With redirected standard output the finished line is also sent there.
+// `where` names the caller when reading a key fails (redirected input at its end).
+
+#include <cstdint>
+#include <source_location>
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+
+namespace grixzarn {
+
+std::int16_t AskInteger(Console& console, std::string_view prompt,
+                        std::source_location where = std::source_location::current());
+
+// The text has 0 to 255 characters, as typed (see ParseText).
+std::string AskText(Console& console, std::string_view prompt,
+                    std::source_location where = std::source_location::current());
+
+}  // namespace grixzarn

@@ -1,0 +1,54 @@
+#pragma once
+// The terminal device: its file descriptors, its settings while the program runs, and its
+// size. Built from descriptors so that tests can drive it through a pty.
+
+#include <termios.h>
+
+#include <chrono>
+#include <optional>
+#include <string_view>
+
+namespace grixzarn {
+
+struct TerminalSize {
+  int columns = 80;
+  int rows = 25;
+};
+
+class Terminal {
+ public:
+  // `fd` is the terminal (read and written); the caller keeps it open for our lifetime.
+  explicit Terminal(int fd);
+  ~Terminal();  // gives back the settings found at start
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  int fd() const { return fd_; }
+
+  // Raw mode: no echo, no line editing, no signal keys, no flow control, no CR/NL
+  // translation, so Ctrl-C, Ctrl-S, Ctrl-Q, Ctrl-Z and Ctrl-\ arrive as keys.
+  void EnterRawMode();
+  // Puts back the settings found at start; harmless to repeat.
+  void RestoreMode();
+  // The settings found at start, for a crash handler; nullptr when none were read.
+  const termios* original_mode() const { return saved_ ? &*saved_ : nullptr; }
+
+  // Writes everything, retrying partial writes and interruptions. A terminal that has gone
+  // away (the link dropped) swallows the bytes: screen output never fails.
+  void Write(std::string_view bytes) const;
+
+  // The size the terminal reports, if it reports one.
+  std::optional<TerminalSize> Size() const;
+
+ private:
+  int fd_;
+  std::optional<termios> saved_;
+  bool raw_ = false;
+};
+
+// Waits until `fd` has input or `wake_fd` is readable, or the deadline passes (no deadline:
+// without limit). Returns true when `fd` is readable.
+bool WaitForInput(int fd, int wake_fd,
+                  std::optional<std::chrono::steady_clock::time_point> deadline);
+
+}  // namespace grixzarn

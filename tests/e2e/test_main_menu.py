@@ -1,0 +1,102 @@
+"""The menu screen as a real terminal shows it, and the two ways out of the menu."""
+
+import os
+import unittest
+
+from tmux_harness import TmuxRun, tmux_available
+
+INDENT = " " * 17
+# The rows a 25-row terminal shows after the menu is drawn: the menu's lines 5 to 27.
+EMPTY_RECORD_ROWS = [
+    " " * 33 + "By:",
+    " " * 21 + "·∙─" + "───" + "────╡" + "YuRl" + "╞────" + "───" + "─∙·",
+    "",
+    INDENT + "This Program is designed to modify",
+    INDENT + "Your Hollent.cfg which is used with",
+    INDENT + "playing Zarn via GRIX.  If you have",
+    INDENT + "Any questions either call Quillhaven",
+    INDENT + "BBS 555-0142, and drop me a line,",
+    " " * 20 + "Or Internet: yurl@example.org",
+    "",
+    " " * 25 + "Main Menu",
+    " " * 26 + "───────",
+    INDENT + "(A) Death Match [   ]",
+    INDENT + "(B) Host        [   ]",
+    INDENT + "(C) Skill Level [ 0 ]",
+    INDENT + "(D) Episode     [ 0 ]",
+    INDENT + "(E) Baud        [     ]",
+    INDENT + "(F) Dial Method [    ]",
+    INDENT + "(G) Number      [       ]",
+    INDENT + "(H) Port        [ ]",
+    INDENT + "(I) Load Save   [   ]",
+    INDENT + "(Q) Quit",
+    INDENT + "(!) Abort!",
+    "",
+    "",
+]
+
+WHITE, LIGHT_BLUE, DARK_GREY, LIGHT_GREY, MAGENTA, LIGHT_CYAN = 15, 9, 8, 7, 5, 11
+
+
+@unittest.skipUnless(tmux_available(), "tmux is not installed")
+class MainMenuScreen(unittest.TestCase):
+    def test_an_empty_directory_shows_the_menu_of_a_record_never_saved(self):
+        with TmuxRun() as run:
+            run.wait_for_text("(!) Abort!")
+            rows = run.wait_settled()
+            self.assertEqual(rows, [r.rstrip() for r in EMPTY_RECORD_ROWS])
+            self.assertEqual(run.cursor(), (24, 1))
+            self.assertEqual(run.file("GRIXZARN.DAT"), b"", "the data file is created empty")
+
+    def test_the_menu_is_drawn_in_its_colours_on_black(self):
+        with TmuxRun() as run:
+            run.wait_for_text("(!) Abort!")
+            run.wait_settled()
+            cells = run.cells()
+
+            def colours(row, column):  # 1-based, as on the screen
+                cell = cells[row - 1][column - 1]
+                return cell.fg, cell.bg
+
+            self.assertEqual(colours(1, 34), (WHITE, 0), "By:")
+            self.assertEqual(colours(2, 22), (DARK_GREY, 0), "the first dot of the rule")
+            self.assertEqual(colours(2, 25), (LIGHT_GREY, 0))
+            self.assertEqual(colours(2, 28), (MAGENTA, 0))
+            self.assertEqual(colours(2, 33), (DARK_GREY, 0), "YuRl")
+            self.assertEqual(colours(11, 26), (LIGHT_BLUE, 0), "Main Menu")
+            self.assertEqual(colours(12, 29), (LIGHT_CYAN, 0))
+            self.assertEqual(colours(12, 30), (WHITE, 0))
+            self.assertEqual(colours(13, 18), (WHITE, 0), "an option label")
+            self.assertEqual(colours(15, 36), (LIGHT_BLUE, 0), "a value")
+            self.assertEqual(colours(15, 38), (WHITE, 0), "the closing bracket")
+            self.assertEqual(colours(25, 1)[1], 0, "the last row is black too")
+
+
+@unittest.skipUnless(tmux_available(), "tmux is not installed")
+class LeavingTheMenu(unittest.TestCase):
+    def test_abort_saves_nothing_and_gives_the_terminal_back(self):
+        with TmuxRun() as run:
+            run.wait_for_text("(!) Abort!")
+            run.send_text("!")
+            self.assertEqual(run.wait_exit(), 0)
+            self.assertEqual(run.file("GRIXZARN.DAT"), b"")
+            self.assertIsNone(run.file("HOLLENT.CFG"))
+            self.assertEqual(run.stty("after"), run.stty("before"))
+            self.assertIn(INDENT + "(!) Abort!", run.rows(), "the last screen stays")
+
+    def test_quit_saves_the_record(self):
+        with TmuxRun() as run:
+            with open(os.path.join(run.workdir, "GRIXZARN.DAT"), "wb") as f:
+                f.write(b"ON OFF9600 ATDP5551234" + b"3" + bytes([2, 0, 1, 0]) + b"OFFOFF")
+            run.wait_for_text("(!) Abort!")
+            self.assertIn(INDENT + "(C) Skill Level [ 2 ]", run.rows())
+            run.send_text("x1\t")  # keys outside the table only redraw
+            run.send_text("q")
+            self.assertEqual(run.wait_exit(), 0)
+            self.assertEqual(run.file("GRIXZARN.DAT"),
+                             b"ON OFF9600 ATDP5551234" + b"3" + bytes([2, 0, 1, 0]) + b"OFFOFF")
+            self.assertEqual(run.stty("after"), run.stty("before"))
+
+
+if __name__ == "__main__":
+    unittest.main()

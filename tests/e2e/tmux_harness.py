@@ -1,0 +1,225 @@
+"""Runs the built program inside a real terminal emulator (tmux) and reads the screen back.
+
+The program runs through a small wrapper that records the terminal settings before and after,
+the program's process id and its exit code, in a control folder of the harness's own (the
+program's folder holds only what the program makes). Afterwards the pane stays as the
+program left it, so the last screen can be read.
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import time
+import uuid
+
+BIN = os.environ.get("GRIXZARN_BIN") or os.path.join(
+    os.path.dirname(__file__), "..", "..", "build", "grixzarn")
+
+WRAPPER = """#!/bin/sh
+control="$1"; shift
+stty -a > "$control/stty.before" 2>&1
+sh -c 'echo $$ > "$0/pid"; exec "$GRIXZARN_BIN" "$@"' "$control" "$@"
+echo $? > "$control/exit.code.tmp"
+stty -a > "$control/stty.after" 2>&1
+mv "$control/exit.code.tmp" "$control/exit.code"
+exec sleep 3600
+"""
+
+# PC colour numbers as tmux reports them: SGR 30..37 and 90..97.
+_ANSI_TO_PC = {0: 0, 1: 4, 2: 2, 3: 6, 4: 1, 5: 5, 6: 3, 7: 7}
+
+
+def tmux_available():
+    return shutil.which("tmux") is not None
+
+
+class Cell:
+    __slots__ = ("char", "fg", "bg")
+
+    def __init__(self, char, fg, bg):
+        self.char, self.fg, self.bg = char, fg, bg
+
+    def __repr__(self):
+        return f"Cell({self.char!r}, fg={self.fg}, bg={self.bg})"
+
+
+class TmuxRun:
+    """One run of the program in a fresh tmux server of its own."""
+
+    def __init__(self, workdir=None, width=80, height=25, term="tmux-256color",
+                 env=None, args=(), stdin=None, stdout=None, prefix=""):
+        self.workdir = workdir or tempfile.mkdtemp(prefix="grixzarn-e2e-")
+        self.control = tempfile.mkdtemp(prefix="grixzarn-control-")
+        os.chmod(self.control, 0o777)  # writable by a program run as another user
+        self.socket = "grixzarn-" + uuid.uuid4().hex[:12]
+        self.width, self.height = width, height
+        wrapper = os.path.join(self.control, "run.sh")
+        with open(wrapper, "w") as f:
+            f.write(WRAPPER)
+        os.chmod(wrapper, 0o755)
+        conf = os.path.join(self.control, "tmux.conf")
+        with open(conf, "w") as f:
+            f.write(f'set -g default-terminal "{term}"\nset -g status off\n'
+                    "set -g history-limit 0\n")
+        command = " ".join([prefix, wrapper, self.control, *args]).strip()
+        if stdin:
+            command += f" < {stdin}"
+        if stdout:
+            command += f" > {stdout}"
+        full_env = {"GRIXZARN_BIN": os.path.abspath(BIN), "LANG": "C.UTF-8",
+                    "LC_ALL": "C.UTF-8"}
+        full_env.update(env or {})
+        env_args = []
+        for key, value in full_env.items():
+            env_args += ["-e", f"{key}={value}"]
+        self._tmux("-f", conf, "new-session", "-d", "-x", str(width), "-y", str(height),
+                   "-c", self.workdir, *env_args, "sh", "-c", command)
+
+    def _tmux(self, *args, check=True):
+        return subprocess.run(["tmux", "-L", self.socket, *args], check=check,
+                              capture_output=True, text=True)
+
+    # Keys ------------------------------------------------------------------------------
+    def send_text(self, text):
+        """Types the characters of text literally."""
+        self._tmux("send-keys", "-t", "0", "-l", text)
+
+    def send_keys(self, *names):
+        """Presses keys by tmux name: Enter, Escape, C-c, Left, F1, ..."""
+        self._tmux("send-keys", "-t", "0", *names)
+
+    def send_hex(self, data: bytes):
+        self._tmux("send-keys", "-t", "0", "-H", *[f"{b:02x}" for b in data])
+
+    # Screen ----------------------------------------------------------------------------
+    def rows(self):
+        out = self._tmux("capture-pane", "-p", "-t", "0", "-N").stdout
+        lines = out.split("\n")[: self.height]
+        return [line.rstrip() for line in lines] + [""] * (self.height - len(lines))
+
+    def cursor(self):
+        out = self._tmux("display-message", "-p", "-t", "0", "#{cursor_y} #{cursor_x}").stdout
+        y, x = out.split()
+        return int(y) + 1, int(x) + 1  # 1-based row, column
+
+    def cells(self):
+        """The screen as rows of Cells with PC colour numbers (None: terminal default)."""
+        out = self._tmux("capture-pane", "-p", "-e", "-t", "0", "-N").stdout
+        result = []
+        fg = bg = None
+        for line in out.split("\n")[: self.height]:
+            row = []
+            for token in re.split(r"(\x1b\[[0-9;]*m)", line):
+                if token.startswith("\x1b["):
+                    fg, bg = _apply_sgr(token[2:-1], fg, bg)
+                    continue
+                for ch in token:
+                    row.append(Cell(ch, fg, bg))
+            while len(row) < self.width:
+                row.append(Cell(" ", fg, bg))
+            result.append(row)
+        return result
+
+    def wait_for(self, predicate, timeout=10.0, what="screen"):
+        """Waits until predicate(rows) holds; returns the rows."""
+        deadline = time.time() + timeout
+        while True:
+            rows = self.rows()
+            if predicate(rows):
+                return rows
+            if time.time() > deadline:
+                raise AssertionError(f"timed out waiting for {what}; screen:\n" +
+                                     "\n".join(f"{i + 1:2}|{r}" for i, r in enumerate(rows)))
+            time.sleep(0.03)
+
+    def wait_for_text(self, text, timeout=10.0):
+        return self.wait_for(lambda rows: any(text in r for r in rows), timeout, repr(text))
+
+    def wait_settled(self, quiet=0.25, timeout=10.0):
+        """Waits until the screen and cursor stop changing for `quiet` seconds."""
+        deadline = time.time() + timeout
+        last, since = None, time.time()
+        while time.time() < deadline:
+            now = (tuple(self.rows()), self.cursor())
+            if now != last:
+                last, since = now, time.time()
+            elif time.time() - since >= quiet:
+                return list(last[0])
+            time.sleep(0.03)
+        return list(last[0])
+
+    # The end ---------------------------------------------------------------------------
+    def wait_exit(self, timeout=10.0):
+        path = os.path.join(self.control, "exit.code")
+        deadline = time.time() + timeout
+        while not os.path.exists(path):
+            if time.time() > deadline:
+                raise AssertionError("the program did not end; screen:\n" +
+                                     "\n".join(self.rows()))
+            time.sleep(0.03)
+        with open(path) as f:
+            return int(f.read().strip())
+
+    def exited(self):
+        return os.path.exists(os.path.join(self.control, "exit.code"))
+
+    def stty(self, which):
+        with open(os.path.join(self.control, f"stty.{which}")) as f:
+            return f.read()
+
+    def pid(self):
+        """The program's process id."""
+        with open(os.path.join(self.control, "pid")) as f:
+            return int(f.read())
+
+    def file(self, name):
+        path = os.path.join(self.workdir, name)
+        if not os.path.exists(path):
+            return None
+        with open(path, "rb") as f:
+            return f.read()
+
+    def close(self):
+        self._tmux("kill-server", check=False)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        shutil.rmtree(self.control, ignore_errors=True)
+        if not os.environ.get("GRIXZARN_KEEP"):
+            shutil.rmtree(self.workdir, ignore_errors=True)
+
+
+def _apply_sgr(params, fg, bg):
+    codes = [int(p) if p else 0 for p in params.split(";")] if params else [0]
+    i = 0
+    while i < len(codes):
+        c = codes[i]
+        if c == 0:
+            fg = bg = None
+        elif 30 <= c <= 37:
+            fg = _ANSI_TO_PC[c - 30]
+        elif 90 <= c <= 97:
+            fg = _ANSI_TO_PC[c - 90] + 8
+        elif c == 39:
+            fg = None
+        elif 40 <= c <= 47:
+            bg = _ANSI_TO_PC[c - 40]
+        elif 100 <= c <= 107:
+            bg = _ANSI_TO_PC[c - 100] + 8
+        elif c == 49:
+            bg = None
+        elif c in (38, 48) and i + 2 < len(codes) and codes[i + 1] == 5:
+            n = codes[i + 2]
+            pc = _ANSI_TO_PC[n] if n < 8 else (_ANSI_TO_PC[n - 8] + 8 if n < 16 else n)
+            if c == 38:
+                fg = pc
+            else:
+                bg = pc
+            i += 2
+        i += 1
+    return fg, bg
