@@ -211,6 +211,16 @@ TEST(LaunchFileWriter, WritesTheOldFileInPlaceWhenNoFileCanBeAddedBesideIt) {
   EXPECT_EQ(bench.directory.Names(), std::vector<std::string>{"HOLLENT.CFG"});
 }
 
+TEST(LaunchFileWriter, WritesInPlaceInADirectoryThatTakesNoNewFiles) {
+  if (testing::RunningAsRoot()) GTEST_SKIP() << "root ignores file modes; the injected case covers this";
+  FileTestBench bench;
+  bench.directory.WriteFile(kLaunchFileName, kOldLaunchFile);
+  ASSERT_EQ(::chmod(bench.directory.path().c_str(), 0555), 0);
+  LaunchFileWriter(bench.files).Write(BaseRecord());
+  EXPECT_EQ(bench.directory.ReadFile(kLaunchFileName)->substr(0, kBanner.size()), kBanner);
+  EXPECT_EQ(bench.directory.Names(), std::vector<std::string>{"HOLLENT.CFG"});
+}
+
 struct LaunchFailure {
   const char* situation;
   bool file_exists;  // holding kOldLaunchFile
