@@ -3,9 +3,9 @@
 // RunError that ends the program, naming the caller's site. Files are named relative to one
 // directory (the current one when the program runs) and found there in any letter case.
 //
-// A RunError leaves the failing file open (except where a write is cut short: that file is
-// closed first), so that the failure report is written before anything is flushed;
-// CloseAllOpenFiles then closes what is left.
+// A RunError leaves the failing file open (except after "Disk full" from a write, and in
+// Close: that file is closed first), so that the failure report is written before anything
+// is flushed; CloseAllOpenFiles then closes what is left.
 
 #include <cstddef>
 #include <cstdint>

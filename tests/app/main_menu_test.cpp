@@ -2,16 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "console/fake_key_input.h"
 #include "console/screen_text.h"
 
 namespace grixzarn {
 namespace {
-
-struct NoKeys : KeyInput {
-  KeyEvent NextKey(std::source_location) override { return {}; }
-  void DiscardTypeAhead() override {}
-  bool redirected() const override { return false; }
-};
 
 TEST(MainMenu, ValuesAreShownAtTheirFullStoredWidthAndNumbersAsNumberText) {
   SettingsRecord record;
@@ -22,7 +17,7 @@ TEST(MainMenu, ValuesAreShownAtTheirFullStoredWidthAndNumbersAsNumberText) {
   record.Episode = 32767;
   record.SavedGame = "2";
   TextScreen screen;
-  NoKeys keys;
+  testing::FakeKeyInput keys({});
   Console console(screen, keys);
   console.ClearScreen();
   console.SetColour(kWhite);

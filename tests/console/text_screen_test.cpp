@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/fake_key_input.h"
 #include "console/screen_text.h"
 
 namespace grixzarn {
@@ -154,11 +155,7 @@ TEST(TextScreen, AnItemThatDoesNotFitStartsOnAFreshRow) {
 
 TEST(TextScreen, WriteNumberKeepsSignAndTrailingSpaceOnTheScreen) {
   TextScreen screen;
-  struct NoKeys : KeyInput {
-    KeyEvent NextKey(std::source_location) override { return {}; }
-    void DiscardTypeAhead() override {}
-    bool redirected() const override { return false; }
-  } keys;
+  testing::FakeKeyInput keys({});
   Console console(screen, keys);
   Write(console, "[");
   WriteNumber(console, 0);
@@ -170,11 +167,7 @@ TEST(TextScreen, WriteNumberKeepsSignAndTrailingSpaceOnTheScreen) {
 
 TEST(Console, RedirectedOutputGetsTheTextWithDosLineEndsAndNoWrapping) {
   TextScreen screen;
-  struct NoKeys : KeyInput {
-    KeyEvent NextKey(std::source_location) override { return {}; }
-    void DiscardTypeAhead() override {}
-    bool redirected() const override { return false; }
-  } keys;
+  testing::FakeKeyInput keys({});
   std::string out;
   Console console(screen, keys, [&](std::string_view bytes) { out += bytes; });
   WriteLine(console, std::string(100, 'w'));

@@ -156,22 +156,30 @@ class Redirection(unittest.TestCase):
 
 @unittest.skipUnless(tmux_available(), "tmux is not installed")
 class Signals(unittest.TestCase):
-    def test_hangup_and_terminate_give_the_terminal_back_and_write_nothing(self):
-        for signal_number in (signal.SIGHUP, signal.SIGTERM):
-            for at_prompt in (False, True):
-                with self.subTest(signal=signal_number.name, at_prompt=at_prompt):
-                    with TmuxRun() as run:
-                        run.wait_for_text("(!) Abort!")
-                        if at_prompt:
-                            run.send_text("c12")
-                            run.wait_for_text("Skill level (1-4):12")
-                        pid = run.pid()
-                        self.assertIsNotNone(pid)
-                        os.kill(pid, signal_number)
-                        self.assertEqual(run.wait_exit(), 128 + signal_number)
-                        self.assertEqual(run.stty("after"), run.stty("before"))
-                        self.assertEqual(run.file("GRIXZARN.DAT"), b"")
-                        self.assertIsNone(run.file("HOLLENT.CFG"))
+    def test_ending_signals_give_the_terminal_back_and_write_nothing(self):
+        cases = [(s, p) for s in (signal.SIGHUP, signal.SIGTERM) for p in (False, True)]
+        cases += [(signal.SIGINT, False), (signal.SIGQUIT, True)]
+        for signal_number, at_prompt in cases:
+            with self.subTest(signal=signal_number.name, at_prompt=at_prompt):
+                with TmuxRun() as run:
+                    run.wait_for_text("(!) Abort!")
+                    if at_prompt:
+                        run.send_text("c12")
+                        run.wait_for_text("Skill level (1-4):12")
+                    pid = run.pid()
+                    self.assertIsNotNone(pid)
+                    os.kill(pid, signal_number)
+                    self.assertEqual(run.wait_exit(), 128 + signal_number)
+                    self.assertEqual(run.stty("after"), run.stty("before"))
+                    self.assertEqual(run.file("GRIXZARN.DAT"), b"")
+                    self.assertIsNone(run.file("HOLLENT.CFG"))
+
+    def test_a_crash_still_gives_the_terminal_back(self):
+        with TmuxRun() as run:
+            run.wait_for_text("(!) Abort!")
+            os.kill(run.pid(), signal.SIGSEGV)
+            self.assertEqual(run.wait_exit(), 128 + signal.SIGSEGV)
+            self.assertEqual(run.stty("after"), run.stty("before"))
 
 
 if __name__ == "__main__":

@@ -1,0 +1,145 @@
+// The whole run inside the process: keys from a script, the screen model, real files in a
+// fresh directory, finished by the same handler the program uses.
+
+#include "app/program_flow.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "console/failure_report.h"
+#include "console/fake_key_input.h"
+#include "console/file_test_directory.h"
+#include "console/screen_text.h"
+
+namespace grixzarn {
+namespace {
+
+using testing::FakeKeyInput;
+using testing::Keys;
+using testing::TestDirectory;
+
+// DeathMatch OFF, Host ON, 9600, ATDT, 5551234, port 2, skill 3, episode 1, no saved game.
+const std::string kRecord =
+    std::string("OFFON 9600 ATDT55512342") + '\x03' + '\0' + '\x01' + '\0' + "OFFOFF";
+
+struct ProgramRun {
+  TestDirectory directory;
+  TextScreen screen;
+  int exit_code = -1;
+
+  std::vector<std::string> Rows() const {
+    std::vector<std::string> rows;
+    for (int row = 1; row <= screen.rows(); ++row) rows.push_back(testing::RowText(screen, row));
+    return rows;
+  }
+  bool Shows(const std::string& text) const {
+    for (const std::string& row : Rows()) {
+      if (row.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  void Start(std::vector<KeyEvent> keys, bool redirected = false) {
+    FakeKeyInput input(std::move(keys), redirected);
+    Start(input);
+  }
+  void Start(KeyInput& input) {
+    Console console(screen, input);
+    PosixFileSystem file_system;
+    FileServices files(file_system, directory.path());
+    exit_code = RunToEnd(console, files, [&] { RunProgramFlow(console, files); });
+  }
+};
+
+TEST(ProgramFlow, MenuKeysInEitherCaseEditAndQuitSavesAndWritesTheLaunchFile) {
+  ProgramRun run;
+  run.directory.WriteFile("GRIXZARN.DAT", kRecord);
+  // 0xA6 upper-cases to "A"; a digit, Tab and F1 only redraw; "q" quits.
+  run.Start({Ordinary(0xA6), Ordinary('b'), Ordinary('1'), Ordinary('\t'), Extended(scan::kF1),
+             Ordinary('q')});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.directory.ReadFile("GRIXZARN.DAT"), "ON OFF" + kRecord.substr(6));
+  const auto launch = run.directory.ReadFile("HOLLENT.CFG");
+  ASSERT_TRUE(launch.has_value());
+  EXPECT_NE(launch->find("\r\n\r\nARGS:  -DEATHMATCH -EPISODE  1  -SKILL  3 \r\n"),
+            std::string::npos)
+      << "Host OFF gives an empty line, then the arguments line: " << *launch;
+}
+
+TEST(ProgramFlow, AbortSavesNothingAndWritesNoLaunchFile) {
+  ProgramRun run;
+  run.directory.WriteFile("GRIXZARN.DAT", "0123456789");
+  run.Start(Keys({"ab!"}));
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.directory.ReadFile("GRIXZARN.DAT"), "0123456789");
+  EXPECT_FALSE(run.directory.ReadFile("HOLLENT.CFG").has_value());
+  EXPECT_TRUE(run.Shows("(!) Abort!")) << "the last menu stays on the screen";
+}
+
+TEST(ProgramFlow, AMissingDataFileIsCreatedEmptyEvenWhenTheOperatorAborts) {
+  ProgramRun run;
+  run.Start(Keys({"!"}));
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.directory.ReadFile("GRIXZARN.DAT"), "");
+  EXPECT_TRUE(run.Shows("(C) Skill Level [ 0 ]"));
+}
+
+// Keys typed one by one, each after the program asked for it: none is typed ahead, so none
+// is discarded.
+class KeysTypedLater : public KeyInput {
+ public:
+  explicit KeysTypedLater(std::vector<KeyEvent> keys) : keys_(std::move(keys)) {}
+  KeyEvent NextKey(std::source_location) override {
+    if (next_ == keys_.size()) throw testing::ScriptEnded{};
+    return keys_[next_++];
+  }
+  void DiscardTypeAhead() override {}
+  bool redirected() const override { return false; }
+
+ private:
+  std::vector<KeyEvent> keys_;
+  std::size_t next_ = 0;
+};
+
+TEST(ProgramFlow, ABreakAtAPromptEndsWithThePauseAndWritesNothing) {
+  ProgramRun run;
+  KeysTypedLater keys(Keys({"g", "555", testing::kCtrlCKey, "x"}));
+  run.Start(keys);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_TRUE(run.Shows("Number to dial: 555*Break*"));
+  EXPECT_TRUE(run.Shows("Press any key to return to system"));
+  EXPECT_EQ(run.directory.ReadFile("GRIXZARN.DAT"), "") << "only the load's empty file";
+  EXPECT_FALSE(run.directory.ReadFile("HOLLENT.CFG").has_value());
+}
+
+TEST(ProgramFlow, AFailureIsReportedBelowTheMenuThenThePauseAndCode255) {
+  ProgramRun run;
+  run.directory.WriteFile("GRIXZARN.DAT", kRecord);
+  // A directory under the launch file's name cannot be written, even by root.
+  ASSERT_EQ(::mkdir(run.directory.PathOf("HOLLENT.CFG").c_str(), 0755), 0);
+  KeysTypedLater keys(Keys({"q", " "}));
+  run.Start(keys);
+  EXPECT_EQ(run.exit_code, 255);
+  // The cursor waited at row 24 below the menu: a blank row, the report, the blank row of
+  // the pause's own line end, the prompt; each line end at the bottom scrolled the window.
+  const auto rows = run.Rows();
+  EXPECT_EQ(rows[18], std::string(17, ' ') + "(!) Abort!");
+  EXPECT_EQ(rows[19], "");
+  EXPECT_EQ(rows[20].substr(0, 40), std::string("Path/File access error in module GRIXZAR"));
+  EXPECT_EQ(rows[21], "");
+  EXPECT_EQ(rows[22], "Press any key to return to system");
+}
+
+TEST(ProgramFlow, RedirectedInputRunningOutIsAFailureWithoutThePause) {
+  ProgramRun run;
+  run.Start(Keys({"a"}), /*redirected=*/true);
+  EXPECT_EQ(run.exit_code, 255);
+  EXPECT_TRUE(run.Shows("Input past end of file in module GRIXZARN at address "));
+  EXPECT_FALSE(run.Shows("Press any key"));
+}
+
+}  // namespace
+}  // namespace grixzarn
