@@ -6,26 +6,61 @@ The bound counts, for the cheapest shift of the window (none included):
 
 - the shift itself: its shortest sequence (line feeds or SU "CSI n S" up; reverse indexes
   or SD "CSI n T" down);
-- the UTF-8 bytes of every cell that differs afterwards;
+- the UTF-8 bytes of every cell that differs afterwards, except that a run of blanks an
+  erase can make (in the default background, or in any with bce) costs at most 3 bytes;
 - for each gap between runs of changed cells on a row, the cheaper of writing the gap
   again and 3 bytes (the shortest cursor move that skips cells);
 - 1 byte for each row that has changes (no encoder reaches a row for nothing);
 - an SGR for each colour needed that is not the current one: 3 bytes to the default
-  ("CSI m"), 5 otherwise ("CSI 9 4 m"). A blank needs only its background.
+  ("CSI m"), 5 otherwise ("CSI 9 4 m"). A blank needs only its background;
+- 6 bytes when the cursor is to be shown or hidden (DECTCEM, "CSI ? 2 5 h").
 
 Rows scrolled in are blank: in the terminal's default colours when it lacks
 back-colour erase (terminfo bce), in any background when it has it (an encoder may pick
 the background it scrolls with). The row the cursor is on is entered for nothing. The pen
 at the start of a step is unknown except on the first (the terminal's default): the first
-colour needed is then free.
+colour needed is then free, unless the caller knows the pen (pen_after reads it from the
+bytes the terminal received).
 """
+
+import re
 
 UNKNOWN_PEN = object()
 DEFAULT_PEN = (None, None)
 
 SHORTEST_MOVE = 3        # CSI C, CSI D, CSI A, CSI B, CR LF ... no move over cells is shorter
+SHORTEST_ERASE = 3       # CSI K, CSI X
 SGR_TO_DEFAULT = 3       # CSI m
 SGR_OTHERWISE = 5        # CSI 3 7 m, CSI 9 4 m, CSI 4 0 m
+CURSOR_VISIBILITY = 6    # CSI ? 2 5 h, CSI ? 2 5 l
+
+_SGR = re.compile(rb"\x1b\[([0-9;]*)m")
+
+
+def pen_after(sent, pen):
+    """The colours in effect after the terminal took `sent`, starting from `pen`."""
+    fg, bg = pen
+    for match in _SGR.finditer(sent):
+        params = match.group(1).decode()
+        codes = [int(p) if p else 0 for p in params.split(";")] if params else [0]
+        i = 0
+        while i < len(codes):
+            c = codes[i]
+            if c == 0:
+                fg = bg = None
+            elif 30 <= c <= 37 or 90 <= c <= 97:
+                fg = c - 30 if c < 90 else c - 90 + 8
+            elif c == 39:
+                fg = None
+            elif 40 <= c <= 47 or 100 <= c <= 107:
+                bg = c - 40 if c < 100 else c - 100 + 8
+            elif c == 49:
+                bg = None
+            elif c in (38, 48) and i + 2 < len(codes) and codes[i + 1] == 5:
+                fg, bg = (codes[i + 2], bg) if c == 38 else (fg, codes[i + 2])
+                i += 2
+            i += 1
+    return fg, bg
 
 
 def _csi_count_size(count):
@@ -68,7 +103,7 @@ def _shifted(before, shift, window_rows, bce):
     return window + rows[window_rows:]
 
 
-def _row_cost(old_row, new_row, cursor_here):
+def _row_cost(old_row, new_row, cursor_here, bce):
     """Bytes of cells and gaps on one row, and the changed cells in order."""
     columns = len(new_row)
     changed = [not _looks_alike(None if old_row is None else old_row[c], new_row[c])
@@ -78,15 +113,23 @@ def _row_cost(old_row, new_row, cursor_here):
     cost = 0 if cursor_here else 1  # entering the row
     cells = []
     gap = None
+    blanks = 0  # changed blanks in a row that an erase (ECH, EL) could make instead
     for c in range(columns):
         if changed[c]:
             if gap is not None:
                 cost += min(gap, SHORTEST_MOVE)
             gap = 0
-            cost += len(new_row[c][0].encode("utf-8"))
+            if _is_blank(new_row[c]) and (bce or new_row[c][2] is None):
+                blanks += 1
+                cost += 1 if blanks <= SHORTEST_ERASE else 0
+            else:
+                blanks = 0
+                cost += len(new_row[c][0].encode("utf-8"))
             cells.append(new_row[c])
-        elif gap is not None:
-            gap += len(new_row[c][0].encode("utf-8"))
+        else:
+            blanks = 0
+            if gap is not None:
+                gap += len(new_row[c][0].encode("utf-8"))
     return cost, cells
 
 
@@ -124,7 +167,7 @@ def lower_bound(before, after, window_rows, bce, start_pen=UNKNOWN_PEN, cursor_r
         for number, (old_row, new_row) in enumerate(rows, 1):
             # After a shift the cursor's row has moved on with it, so count it entered.
             cursor_here = shift == 0 and number == cursor_row
-            row_cost, row_cells = _row_cost(old_row, new_row, cursor_here)
+            row_cost, row_cells = _row_cost(old_row, new_row, cursor_here, bce)
             cost += row_cost
             cells += row_cells
             if best is not None and cost >= best[0]:
@@ -158,6 +201,12 @@ def _self_check():
     assert lower_bound(same, down, 2, False) == (2 + 1 + 4, -1)
     # Blanks differing only in foreground look alike.
     assert lower_bound([[(" ", 7, 0)]], [[(" ", 15, 0)]], 1, False) == (0, 0)
+    # Eight changed blanks: an erase where it makes them, a space each where it does not.
+    text = [row("abcdefgh")]
+    assert lower_bound(text, [row("        ")], 1, False) == (1 + 3, 0)
+    black = [[(" ", None, 0)] * 8]
+    assert lower_bound(text, black, 1, False) == (1 + 8, 0)
+    assert lower_bound(text, black, 1, True) == (1 + 3, 0)
     assert blank == DEFAULT_BLANK
     print("lower_bound: self-check passed")
 

@@ -23,7 +23,7 @@ import fcntl
 import termios
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from lower_bound import DEFAULT_PEN, UNKNOWN_PEN, lower_bound  # noqa: E402
+from lower_bound import CURSOR_VISIBILITY, DEFAULT_PEN, lower_bound, pen_after  # noqa: E402
 from tmux_recorder import Recorder, tmux_available  # noqa: E402
 
 WIDTH, HEIGHT = 80, 25
@@ -96,12 +96,16 @@ def has_bce(term):
 
 
 def add_bounds(steps, bce):
-    before, cursor_row = None, None
-    for i, step in enumerate(steps):
-        pen = DEFAULT_PEN if i == 0 else UNKNOWN_PEN
+    """Each step's bound from the screen and cursor before it, and the pen the terminal held
+    then (read from the bytes it had received)."""
+    before, cursor_row, shown, pen = None, None, False, DEFAULT_PEN
+    for step in steps:
         step.bound, step.shift = lower_bound(before, step.screen, WINDOW_ROWS, bce, pen,
                                              cursor_row)
-        before, cursor_row = step.screen, step.cursor[0]
+        if step.cursor[2] != shown:
+            step.bound += CURSOR_VISIBILITY
+        before, cursor_row, shown = step.screen, step.cursor[0], step.cursor[2]
+        pen = pen_after(step.sent, pen)
 
 
 def blanks_evened(row):
@@ -171,22 +175,23 @@ def report(ours, theirs, quiet, show_bytes):
         print()
 
     header = (f"{'step':8} {'scroll':>6} {'bound':>6} {'ours':>6} {'ratio':>6} "
-              f"{'2400 s':>7} {'9600 s':>7} {'ncurses':>8} {'ratio':>6} {'allowed':>8}")
+              f"{'2400 s':>7} {'9600 s':>7} {'ncurses':>8} {'bound':>6} {'ratio':>6} {'allowed':>8}")
     print(header)
     print("-" * len(header))
     for o, t in zip(ours, theirs):
         print(f"{o.name:8} {'yes' if o.scrolls else '':>6} {o.bound:6} {len(o.sent):6} "
               f"{ratio(len(o.sent), o.bound):6.2f} {seconds(len(o.sent), 2400):7.3f} "
-              f"{seconds(len(o.sent), 9600):7.3f} {len(t.sent):8} "
-              f"{ratio(len(t.sent), o.bound):6.2f} {step_allowance(o):8.0f}")
+              f"{seconds(len(o.sent), 9600):7.3f} {len(t.sent):8} {t.bound:6} "
+              f"{ratio(len(t.sent), t.bound):6.2f} {step_allowance(o):8.0f}")
     total_bound = sum(s.bound for s in ours)
     total_ours = sum(len(s.sent) for s in ours)
     total_theirs = sum(len(s.sent) for s in theirs)
+    total_their_bound = sum(s.bound for s in theirs)
     print("-" * len(header))
     print(f"{'total':8} {'':>6} {total_bound:6} {total_ours:6} "
           f"{ratio(total_ours, total_bound):6.2f} {seconds(total_ours, 2400):7.3f} "
-          f"{seconds(total_ours, 9600):7.3f} {total_theirs:8} "
-          f"{ratio(total_theirs, total_bound):6.2f} {1.1 * total_bound:8.0f}")
+          f"{seconds(total_ours, 9600):7.3f} {total_theirs:8} {total_their_bound:6} "
+          f"{ratio(total_theirs, total_their_bound):6.2f} {1.1 * total_bound:8.0f}")
     print()
 
     checks = []
@@ -274,6 +279,7 @@ def main():
                        capture_output=True)
         theirs, _ = run_script([replay, screens], workdir, args.term, replaying=True,
                                env={"TERMINFO": terminfo})
+        add_bounds(theirs, bce)  # its own pens: ncurses leaves the default after each update
         print(f"Bytes received by tmux at {WIDTH}x{HEIGHT}, TERM={args.term} "
               f"({'with' if bce else 'without'} bce), UTF-8; ratios against the lower bound")
         checks = report(ours, theirs, args.quiet, args.bytes)
