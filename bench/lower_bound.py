@@ -25,6 +25,8 @@ bytes the terminal received).
 
 import re
 
+from sgr_colours import apply_sgr
+
 UNKNOWN_PEN = object()
 DEFAULT_PEN = (None, None)
 
@@ -39,28 +41,9 @@ _SGR = re.compile(rb"\x1b\[([0-9;]*)m")
 
 def pen_after(sent, pen):
     """The colours in effect after the terminal took `sent`, starting from `pen`."""
-    fg, bg = pen
     for match in _SGR.finditer(sent):
-        params = match.group(1).decode()
-        codes = [int(p) if p else 0 for p in params.split(";")] if params else [0]
-        i = 0
-        while i < len(codes):
-            c = codes[i]
-            if c == 0:
-                fg = bg = None
-            elif 30 <= c <= 37 or 90 <= c <= 97:
-                fg = c - 30 if c < 90 else c - 90 + 8
-            elif c == 39:
-                fg = None
-            elif 40 <= c <= 47 or 100 <= c <= 107:
-                bg = c - 40 if c < 100 else c - 100 + 8
-            elif c == 49:
-                bg = None
-            elif c in (38, 48) and i + 2 < len(codes) and codes[i + 1] == 5:
-                fg, bg = (codes[i + 2], bg) if c == 38 else (fg, codes[i + 2])
-                i += 2
-            i += 1
-    return fg, bg
+        pen = apply_sgr(match.group(1).decode(), *pen)
+    return pen
 
 
 def _csi_count_size(count):

@@ -14,6 +14,8 @@ import tempfile
 import time
 import uuid
 
+from sgr_colours import apply_sgr
+
 START = """#!/bin/sh
 while [ ! -e "$1/go" ]; do sleep 0.01; done
 shift
@@ -109,7 +111,7 @@ class Recorder:
             row = []
             for token in re.split(r"(\x1b\[[0-9;]*m)", line):
                 if token.startswith("\x1b["):
-                    fg, bg = _apply_sgr(token[2:-1], fg, bg)
+                    fg, bg = apply_sgr(token[2:-1], fg, bg)
                     continue
                 row += [(ch, fg, bg) for ch in token]
             row = row[: self.width]
@@ -149,31 +151,3 @@ class Recorder:
     def __exit__(self, *exc):
         self.close()
 
-
-def _apply_sgr(params, fg, bg):
-    codes = [int(p) if p else 0 for p in params.split(";")] if params else [0]
-    i = 0
-    while i < len(codes):
-        c = codes[i]
-        if c == 0:
-            fg = bg = None
-        elif 30 <= c <= 37:
-            fg = c - 30
-        elif 90 <= c <= 97:
-            fg = c - 90 + 8
-        elif c == 39:
-            fg = None
-        elif 40 <= c <= 47:
-            bg = c - 40
-        elif 100 <= c <= 107:
-            bg = c - 100 + 8
-        elif c == 49:
-            bg = None
-        elif c in (38, 48) and i + 2 < len(codes) and codes[i + 1] == 5:
-            if c == 38:
-                fg = codes[i + 2]
-            else:
-                bg = codes[i + 2]
-            i += 2
-        i += 1
-    return fg, bg
