@@ -54,9 +54,9 @@ SCRIPT = [
 
 
 class Step:
-    def __init__(self, name, scrolls, sent, screen, cursor):
+    def __init__(self, name, scrolls, sent, capture, screen, cursor):
         self.name, self.scrolls, self.sent = name, scrolls, sent
-        self.screen, self.cursor = screen, cursor
+        self.capture, self.screen, self.cursor = capture, screen, cursor
         self.bound = self.shift = 0
 
 
@@ -81,8 +81,9 @@ def run_script(command, workdir, term, replaying=False, env=None):
             else:
                 rec.paste(keys)
             after = rec.settle()
-            steps.append(Step(name, scrolls, rec.bytes_between(before, after), rec.screen(),
-                              rec.cursor()))
+            capture = rec.capture()
+            steps.append(Step(name, scrolls, rec.bytes_between(before, after), capture,
+                              rec.screen(capture), rec.cursor()))
         exit_code = rec.exit_code()
     if exit_code != 0:
         raise SystemExit(f"{command[0]} ended with exit code {exit_code}")
@@ -158,8 +159,14 @@ def step_allowance(step):
 def print_screen(step, raw):
     print(f"  screen after '{step.name}' (cursor row {step.cursor[0]}, column "
           f"{step.cursor[1]}, {'shown' if step.cursor[2] else 'hidden'}):")
-    for number, cells in enumerate(step.screen, 1):
-        print(f"  {number:2}|" + "".join(cell[0] for cell in cells).rstrip())
+    if sys.stdout.isatty():  # in its colours, as capture-pane -e read it
+        lines = step.capture.split("\n")[:HEIGHT]
+        for number, line in enumerate(lines, 1):  # the colours carry on from line to line
+            print(f"  {number:2}|{line}")
+        print("\x1b[0m", end="")
+    else:
+        for number, cells in enumerate(step.screen, 1):
+            print(f"  {number:2}|" + "".join(cell[0] for cell in cells).rstrip())
     if raw:
         print("  bytes received:", repr(step.sent))
 

@@ -102,9 +102,13 @@ class Recorder:
                          "#{cursor_y} #{cursor_x} #{cursor_flag}").stdout.split()
         return int(out[0]) + 1, int(out[1]) + 1, out[2] == "1"
 
-    def screen(self):
+    def capture(self):
+        """The screen as capture-pane -e gives it: text with the SGR of its colours."""
+        return self._tmux("capture-pane", "-p", "-e", "-N", "-t", "0").stdout
+
+    def screen(self, out=None):
         """Rows of (char, fg, bg), colours as terminal colour numbers, None the default."""
-        out = self._tmux("capture-pane", "-p", "-e", "-N", "-t", "0").stdout
+        out = self.capture() if out is None else out
         rows = []
         fg = bg = None
         for line in out.split("\n")[: self.height]:
