@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all build run test clean install package
+.PHONY: all build run test bench clean install package
 
 all: build
 
@@ -17,8 +17,19 @@ run: build
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
+# Bytes on the wire in tmux (against a lower bound and ncurses), start-up time, memory, and
+# the CPU benchmarks; in a build of its own, so `test` never runs them.
+BENCH_DIR ?= build-bench
+bench:
+	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DGRIXZARN_BENCH=ON -DBUILD_TESTING=OFF $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(BENCH_DIR) -j $(JOBS) --target grixzarn ncurses_replay cpu_bench presenter_bench
+	python3 bench/measure.py --program $(BENCH_DIR)/grixzarn --replay $(BENCH_DIR)/bench/ncurses_replay $(BENCH_ARGS)
+	python3 bench/measure.py --program $(BENCH_DIR)/grixzarn --replay $(BENCH_DIR)/bench/ncurses_replay --term xterm-256color --quiet
+	$(BENCH_DIR)/bench/cpu_bench
+	$(BENCH_DIR)/bench/presenter_bench
+
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(BENCH_DIR)
 
 # Install and package. PREFIX and DESTDIR work as usual: make install PREFIX=$HOME/.local
 PREFIX ?= /usr/local

@@ -1,0 +1,26 @@
+"""The colours an SGR sequence leaves in effect, as terminal colour numbers (None for the
+terminal's default); other attributes are ignored. Reference: ECMA-48 8.3.117, and the
+xterm control-sequence document for 90..107 and 38;5;n / 48;5;n."""
+
+
+def apply_sgr(params, fg, bg):
+    """`params`: the text between CSI and "m"."""
+    codes = [int(p) if p else 0 for p in params.split(";")] if params else [0]
+    i = 0
+    while i < len(codes):
+        c = codes[i]
+        if c == 0:
+            fg = bg = None
+        elif 30 <= c <= 37 or 90 <= c <= 97:
+            fg = c - 30 if c < 90 else c - 90 + 8
+        elif c == 39:
+            fg = None
+        elif 40 <= c <= 47 or 100 <= c <= 107:
+            bg = c - 40 if c < 100 else c - 100 + 8
+        elif c == 49:
+            bg = None
+        elif c in (38, 48) and i + 2 < len(codes) and codes[i + 1] == 5:
+            fg, bg = (codes[i + 2], bg) if c == 38 else (fg, codes[i + 2])
+            i += 2
+        i += 1
+    return fg, bg
