@@ -150,8 +150,12 @@ Presenter::Attempt Presenter::Try(const Frame& frame, Extent visible,
     painter.ScrollRegion(preparation.shift);
   }
   painter.PaintChanges(frame, visible);
-  painter.MoveToCell(frame, std::clamp(frame.cursor_row, 1, visible.rows),
-                     std::clamp(frame.cursor_column, 1, visible.columns));
+  // A hidden cursor stays wherever painting left it: nobody sees it, and the place is sent
+  // once it shows again, or when the session ends.
+  if (frame.cursor_visible) {
+    painter.MoveToCell(frame, std::clamp(frame.cursor_row, 1, visible.rows),
+                       std::clamp(frame.cursor_column, 1, visible.columns));
+  }
   return attempt;
 }
 

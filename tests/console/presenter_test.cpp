@@ -239,21 +239,22 @@ TEST(Presenter, ChangesOnlyTheColourComponentsThatDiffer) {
   PutText(frame, 1, 4, "D", MakeAttribute(kRed, kLightGrey));
   PutText(frame, 1, 5, " ", MakeAttribute(kBlue, kDarkGrey));  // a blank keeps the foreground
   frame.cursor_column = 6;
+  // The hidden cursor stayed where the blank frame's painting ended: home first.
   EXPECT_EQ(Escaped(session.Show(frame)),
-            Escaped("\x1b[93;44mA\x1b[97mB\x1b[41mC\x1b[31;47mD\x1b[100m "));
+            Escaped("\x1b[H\x1b[93;44mA\x1b[97mB\x1b[41mC\x1b[31;47mD\x1b[100m "));
 }
 
 TEST(Presenter, PaintsTheFirstFrameWithAnExplicitBlackBackground) {
   Session plain({Charset::kUtf8, false, CursorStyleControl::kNone});
   const std::string first = plain.Show(BlankFrame());
   EXPECT_EQ(Escaped(first.substr(0, 13)), Escaped("\x1b[H\x1b[0;37;40m"));
-  // Every cell written once; CR LF to the next row, CUP to the row below the scroll region,
-  // CUP home for the cursor.
-  EXPECT_EQ(first.size(), 13u + 80 * 25 + 23 * 2 + 5 + 3);
+  // Every cell written once; CR LF to the next row, CUP to the row below the scroll region.
+  // The cursor is hidden, so it is not taken home.
+  EXPECT_EQ(first.size(), 13u + 80 * 25 + 23 * 2 + 5);
   EXPECT_EQ(plain.model().At(25, 80).background, 0);
 
   Session erasing({Charset::kUtf8, true, CursorStyleControl::kNone});
-  EXPECT_EQ(Escaped(erasing.Show(BlankFrame())), Escaped("\x1b[0;37;40m\x1b[2J\x1b[H"));
+  EXPECT_EQ(Escaped(erasing.Show(BlankFrame())), Escaped("\x1b[0;37;40m\x1b[2J"));
   EXPECT_EQ(erasing.model().At(25, 80).background, 0);
 }
 
@@ -272,7 +273,12 @@ TEST(Presenter, SendsCursorVisibilityAndShapeOnlyOnChange) {
     const Frame menu = MenuFrame();
     session.Show(menu);
     const Frame block = Cursor(menu, menu.cursor_row, 1, true, CursorShape::kBlock);
-    EXPECT_EQ(Escaped(session.Show(block)), Escaped(std::string(c.block) + "\x1b[?25h"));
+    // Showing the cursor first takes it to its place, then sets its shape and shows it.
+    const std::string shown = session.Show(block);
+    const std::string look = std::string(c.block) + "\x1b[?25h";
+    ASSERT_GE(shown.size(), look.size());
+    EXPECT_EQ(Escaped(shown.substr(shown.size() - look.size())), Escaped(look));
+    EXPECT_LE(shown.size() - look.size(), 8u) << "one cursor move: " << Escaped(shown);
     EXPECT_EQ(Escaped(session.Show(block)), "");
     EXPECT_EQ(
         Escaped(session.Show(Cursor(block, block.cursor_row, 1, true, CursorShape::kUnderline))),

@@ -482,7 +482,9 @@ ScreenReading VtModel::Reading() const {
   }
   const int cursor_row = std::clamp(frame.cursor_row, 1, rows);
   const int cursor_column = std::clamp(frame.cursor_column, 1, columns);
-  if (screen.cursor_row != cursor_row || screen.cursor_column != cursor_column) {
+  // Where a hidden cursor stands is nobody's business until it shows again.
+  if (frame.cursor_visible &&
+      (screen.cursor_row != cursor_row || screen.cursor_column != cursor_column)) {
     faults.Add("cursor at " + Position(screen.cursor_row, screen.cursor_column) + ", want " +
                Position(cursor_row, cursor_column));
   }

@@ -40,7 +40,6 @@ class ChoiceMenus(unittest.TestCase):
             self.assertEqual(rows[18], INDENT + "(!) Abort!")
             self.assertEqual(rows[19:24], ["Which Baud?", "(1) 2400 Baud", "(2) 9600 Baud",
                                            "(3) 19200 Baud", ""])
-            self.assertEqual(run.cursor(), (24, 1))
             run.send_text("3")
             run.wait_for_text("(E) Baud        [19200]")
             self.assertEqual(run.wait_settled()[22], INDENT + "(!) Abort!")

@@ -45,8 +45,8 @@ class MainMenuScreen(unittest.TestCase):
             run.wait_for_text("(!) Abort!")
             rows = run.wait_settled()
             self.assertEqual(rows, [r.rstrip() for r in EMPTY_RECORD_ROWS])
-            self.assertEqual(run.cursor(), (24, 1))
             self.assertEqual(run.file("GRIXZARN.DAT"), b"", "the data file is created empty")
+            self.assertEqual(run.cursor_after_abort(), (24, 1))
 
     def test_the_menu_is_drawn_in_its_colours_on_black(self):
         with TmuxRun() as run:

@@ -100,9 +100,9 @@ class MenuInTmux(unittest.TestCase):
                 with TmuxRun(width=width, height=height, term=term, env=env) as run:
                     rows = menu_screen(run)
                     self.assertEqual(rows, expected_rows(height, charset))
-                    self.assertEqual(run.cursor(), expected_cursor(height))
                     if charset == "ascii":
                         self.assertTrue(all(r.isascii() for r in rows), "\n".join(rows))
+                    self.assertEqual(run.cursor_after_abort(), expected_cursor(height))
 
     def test_resizing_the_terminal_repaints_the_menu(self):
         with TmuxRun(width=80, height=25) as run:
@@ -116,9 +116,7 @@ class MenuInTmux(unittest.TestCase):
             run._tmux("resize-window", "-t", "0", "-x", "80", "-y", "25")
             self.assertEqual(run.wait_for(lambda rows: rows == before, what="the whole menu"),
                              before)
-            self.assertEqual(run.cursor(), (24, 1))
-            run.send_text("!")
-            self.assertEqual(run.wait_exit(), 0)
+            self.assertEqual(run.cursor_after_abort(), (24, 1))
 
 
 def ibm437_locale_dir():
@@ -149,9 +147,7 @@ class CodePage437Terminal(unittest.TestCase):
                 run._tmux("pipe-pane", "-t", "0", "-O", f"cat > {record}")
                 open(gate, "w").close()
                 rows = menu_screen(run)
-                self.assertEqual(run.cursor(), (24, 1))
-                run.send_text("!")
-                self.assertEqual(run.wait_exit(), 0)
+                self.assertEqual(run.cursor_after_abort(), (24, 1))
             with open(record, "rb") as f:
                 return rows, f.read()
         finally:
@@ -247,6 +243,17 @@ class ScreenRun:
             time.sleep(0.05)
         raise AssertionError("the menu did not settle:\n" + "\n".join(last or []))
 
+    def cursor_after_abort(self):
+        """Ends the program with "!" and gives the cursor it leaves: where its model has it."""
+        self._screen("-X", "stuff", "!")
+        exit_file = os.path.join(self.folder, "exit.code")
+        deadline = time.time() + 10
+        while not (os.path.exists(exit_file) and os.path.getsize(exit_file) > 0):
+            if time.time() > deadline:
+                raise AssertionError("the program did not end on !")
+            time.sleep(0.02)
+        return self.cursor()
+
     def cursor(self):
         """(row, column), 1-based, from screen's window information "(x,y)/(w,h)..."."""
         info = self._screen("-Q", "info").stdout
@@ -276,7 +283,7 @@ class MenuInGnuScreen(unittest.TestCase):
                 try:
                     rows = run.settled_rows()
                     self.assertEqual(rows, as_hardcopy(expected_rows(24, charset)))
-                    self.assertEqual(run.cursor(), (23, 1))
+                    self.assertEqual(run.cursor_after_abort(), (23, 1))
                 finally:
                     run.close()
 

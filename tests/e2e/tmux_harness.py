@@ -122,6 +122,15 @@ class TmuxRun:
             result.append(row)
         return result
 
+    def cursor_after_abort(self):
+        """Ends the program with "!" and gives the cursor it leaves behind: where its screen
+        model has the cursor. (While the menu waits the cursor is hidden, and a hidden cursor
+        is left wherever drawing ended.)"""
+        self.send_text("!")
+        if self.wait_exit() != 0:
+            raise AssertionError("the program did not end normally on !")
+        return self.cursor()
+
     def wait_for(self, predicate, timeout=10.0, what="screen"):
         """Waits until predicate(rows) holds; returns the rows."""
         deadline = time.time() + timeout
