@@ -235,28 +235,40 @@ class RandomKeysPiped(unittest.TestCase):
 
 @unittest.skipUnless(tmux_available(), "tmux is not installed")
 class RandomKeysTyped(unittest.TestCase):
-    CHUNK = 4096  # bytes per send-keys; tmux refuses much longer commands
+    CHUNK = 65536
 
     def type_until_the_end(self, run, keys):
         """Types keys into the running program until they run out or the program ends (a
-        break typed in a line entry ends it); returns how many were typed."""
+        break typed in a line entry ends it); returns how many it read. The keys go to the
+        terminal as a paste, unchanged (-r: LF stays LF), each part once the program has
+        read the one before."""
         pid = run.pid()
         early_peak = late_peak = None
-        typed = 0
-        while typed < len(keys) and not run.exited():
+        chunk_file = os.path.join(run.control, "keys.chunk")
+        run.wait_settled()
+        start = bytes_read(pid)
+        consumed = 0
+        while consumed < len(keys):
             try:
                 peak = resident_peak(pid)
             except OSError:
                 break  # the program has just ended
-            if typed >= 16 * self.CHUNK:
+            if consumed >= self.CHUNK:
                 early_peak = early_peak or peak
                 late_peak = peak
-            run.send_hex(keys[typed:typed + self.CHUNK])
-            typed += self.CHUNK
+            chunk = keys[consumed:consumed + self.CHUNK]
+            with open(chunk_file, "wb") as f:
+                f.write(chunk)
+            run._tmux("load-buffer", "-b", "keys", chunk_file)
+            run._tmux("paste-buffer", "-r", "-d", "-b", "keys", "-t", "0")
+            reached, read = wait_until_read(pid, start + consumed + len(chunk))
+            consumed = min(read - start, consumed + len(chunk))
+            if not reached:
+                break
         if early_peak:
             self.assertLess(late_peak - early_peak, 2048,
                             f"resident size grew from {early_peak} to {late_peak} kB")
-        return min(typed, len(keys))
+        return consumed
 
     def test_a_megabyte_typed_into_the_terminal_never_crashes_the_program(self):
         keys = random_keys(7, MEGABYTE, leave_out=LEAVING_KEYS)
@@ -284,6 +296,31 @@ class RandomKeysTyped(unittest.TestCase):
                                     "\n".join(rows))
                 self.assertEqual(run.stty("after"), run.stty("before"))
         print(f"\n  typed {typed} random bytes in {time.time() - started:.1f} s, {runs} runs")
+
+
+def bytes_read(pid):
+    """All the bytes the process has read so far, keys and files."""
+    with open(f"/proc/{pid}/io") as f:
+        for line in f:
+            if line.startswith("rchar:"):
+                return int(line.split()[1])
+    return 0
+
+
+def wait_until_read(pid, total, timeout=30.0):
+    """Waits until the process has read `total` bytes: (True, bytes read), or (False, the
+    bytes it had read) when it ended first."""
+    deadline = time.time() + timeout
+    read = 0
+    while time.time() < deadline:
+        try:
+            read = bytes_read(pid)
+        except OSError:
+            return False, read
+        if read >= total:
+            return True, read
+        time.sleep(0.005)
+    raise AssertionError(f"the program stopped taking keys at {read} bytes")
 
 
 def resident_peak(pid):
