@@ -10,6 +10,7 @@ import os
 import random
 import re
 import resource
+import shutil
 import subprocess
 import tempfile
 import time
@@ -296,6 +297,62 @@ class RandomKeysTyped(unittest.TestCase):
                                     "\n".join(rows))
                 self.assertEqual(run.stty("after"), run.stty("before"))
         print(f"\n  typed {typed} random bytes in {time.time() - started:.1f} s, {runs} runs")
+
+
+VALGRIND = shutil.which("valgrind")
+# A descriptor open at exit, and the line after it (where it was opened, or that it was
+# inherited, as the log valgrind writes is).
+VALGRIND_OPEN_FD = re.compile(r"Open (?:file|AF_\w+ socket) descriptor (\d+):.*\n==\d+==\s+(.*)")
+
+
+def valgrind_wrapper(directory):
+    """A script that runs the program under memcheck, its log beside the script."""
+    log = os.path.join(directory, "valgrind.log")
+    script = os.path.join(directory, "under-valgrind.sh")
+    with open(script, "w") as f:
+        f.write("#!/bin/sh\n"
+                f"exec {VALGRIND} --quiet --error-exitcode=99 --leak-check=full "
+                "--errors-for-leak-kinds=definite,indirect --track-fds=yes "
+                f"--log-file={log} {os.path.abspath(BIN)} \"$@\"\n")
+    os.chmod(script, 0o755)
+    return script, log
+
+
+@unittest.skipUnless(VALGRIND and tmux_available(), "valgrind or tmux is not installed")
+class UnderMemcheck(unittest.TestCase):
+    def assert_clean(self, log_path):
+        with open(log_path) as f:
+            log = f.read()
+        self.assertNotIn("== ERROR SUMMARY: ", log.replace("ERROR SUMMARY: 0 errors", ""), log)
+        self.assertNotIn("definitely lost", log, log)
+        self.assertIn("FILE DESCRIPTORS:", log, "descriptors were tracked")
+        opened = [int(fd) for fd, origin in VALGRIND_OPEN_FD.findall(log)
+                  if int(fd) > 2 and "inherited from parent" not in origin]
+        self.assertEqual(opened, [], "every descriptor the program opened is closed\n" + log)
+
+    def test_random_keys_piped_run_clean(self):
+        control = tempfile.mkdtemp(prefix="grixzarn-valgrind-")
+        script, log = valgrind_wrapper(control)
+        keys = random_keys(3, 65536, leave_out=LEAVING_KEYS)
+        with tempfile.TemporaryFile() as keys_file:
+            keys_file.write(keys)
+            keys_file.seek(0)
+            code = subprocess.run([script], stdin=keys_file, stdout=subprocess.DEVNULL,
+                                  cwd=tempfile.mkdtemp(prefix="grixzarn-e2e-"),
+                                  start_new_session=True).returncode
+        self.assertEqual(code, 255, "input past its end, and no memcheck error")
+        self.assert_clean(log)
+
+    def test_a_quit_in_a_terminal_runs_clean(self):
+        control = tempfile.mkdtemp(prefix="grixzarn-valgrind-")
+        script, log = valgrind_wrapper(control)
+        with TmuxRun(env={"GRIXZARN_BIN": script}) as run:
+            run.wait_for_text("(!) Abort!", timeout=30)
+            run.wait_settled()
+            run.send_text("q")
+            self.assertEqual(run.wait_exit(timeout=60), 0)
+            self.assertIsNotNone(run.file("HOLLENT.CFG"))
+        self.assert_clean(log)
 
 
 def bytes_read(pid):
