@@ -19,6 +19,16 @@ import unittest
 from tmux_harness import BIN, TmuxRun, tmux_available
 
 MEGABYTE = 1 << 20
+
+
+def built_with_address_sanitizer():
+    with open(BIN, "rb") as f:
+        return b"__asan_init" in f.read()
+
+
+# AddressSanitizer keeps freed memory in quarantine, so resident size grows without a leak,
+# and valgrind cannot run its binaries: those checks belong to the plain build.
+SANITIZED = os.path.exists(BIN) and built_with_address_sanitizer()
 REPORT = re.compile(rb"(.+) in module GRIXZARN at address [0-9A-F]{4}:[0-9A-F]{4}\r\n$")
 # Keys that leave the menu, or break a line entry; left out where the input must run to its end.
 LEAVING_KEYS = b"!qQ\x03"
@@ -230,8 +240,9 @@ class RandomKeysPiped(unittest.TestCase):
         match = REPORT.search(output[-200:])
         self.assertIsNotNone(match, output[-200:])
         self.assertEqual(match.group(1).split(b"\r\n")[-1], b"Input past end of file")
-        self.assertLess(large_rss - small_rss, 2048,
-                        f"resident size grew from {small_rss} to {large_rss} kB")
+        if not SANITIZED:
+            self.assertLess(large_rss - small_rss, 2048,
+                            f"resident size grew from {small_rss} to {large_rss} kB")
 
 
 @unittest.skipUnless(tmux_available(), "tmux is not installed")
@@ -266,7 +277,7 @@ class RandomKeysTyped(unittest.TestCase):
             consumed = min(read - start, consumed + len(chunk))
             if not reached:
                 break
-        if early_peak:
+        if early_peak and not SANITIZED:
             self.assertLess(late_peak - early_peak, 2048,
                             f"resident size grew from {early_peak} to {late_peak} kB")
         return consumed
@@ -318,7 +329,8 @@ def valgrind_wrapper(directory):
     return script, log
 
 
-@unittest.skipUnless(VALGRIND and tmux_available(), "valgrind or tmux is not installed")
+@unittest.skipUnless(VALGRIND and tmux_available() and not SANITIZED,
+                     "needs valgrind, tmux and a build without sanitizers")
 class UnderMemcheck(unittest.TestCase):
     def assert_clean(self, log_path):
         with open(log_path) as f:
