@@ -1,0 +1,143 @@
+// The presenter given arbitrary sequences of frames, on every kind of terminal and after
+// resizes: its output holds only sequences our strict terminal model knows (and is valid
+// UTF-8 on a UTF-8 terminal), replaying it shows exactly the frame, and an unchanged frame
+// sends nothing.
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "console/presenter.h"
+#include "console/screen_frame.h"
+#include "console/terminal_traits.h"
+#include "console/vt_model.h"
+#include "fuzz_support.h"
+
+using grixzarn::Cell;
+using grixzarn::Charset;
+using grixzarn::CursorShape;
+using grixzarn::CursorStyleControl;
+using grixzarn::Frame;
+using grixzarn::Presenter;
+using grixzarn::TerminalTraits;
+using grixzarn::fuzzing::IsValidUtf8;
+using grixzarn::fuzzing::Printable;
+using grixzarn::fuzzing::PropertyFailed;
+using grixzarn::fuzzing::Require;
+namespace vt = grixzarn::testing;
+
+namespace {
+
+enum class Change : std::uint8_t {
+  kFill, kText, kShift, kCursor, kResize, kMaxValue = kResize,
+};
+
+struct Terminal {
+  TerminalTraits traits;
+  Presenter presenter;
+  vt::VtModel model;
+
+  void Feed(const std::string& bytes) {
+    if (traits.charset == Charset::kUtf8) {
+      Require(IsValidUtf8(bytes), "output to a UTF-8 terminal is valid UTF-8", Printable(bytes));
+    }
+    try {
+      model.Feed(bytes);
+    } catch (const vt::VtModelError& error) {
+      PropertyFailed(std::string("output the terminal model rejects: ") + error.what(),
+                     Printable(bytes));
+    }
+  }
+};
+
+Cell AnyCell(FuzzedDataProvider& input) {
+  return {input.ConsumeIntegral<std::uint8_t>(), input.ConsumeIntegral<std::uint8_t>()};
+}
+
+void ChangeFrame(FuzzedDataProvider& input, Frame& frame) {
+  switch (input.ConsumeEnum<Change>()) {
+    case Change::kFill: {
+      const int top = input.ConsumeIntegralInRange(1, frame.rows);
+      const int left = input.ConsumeIntegralInRange(1, frame.columns);
+      const int bottom = input.ConsumeIntegralInRange(top, frame.rows);
+      const int right = input.ConsumeIntegralInRange(left, frame.columns);
+      const Cell cell = AnyCell(input);
+      for (int row = top; row <= bottom; ++row) {
+        for (int column = left; column <= right; ++column) frame.At(row, column) = cell;
+      }
+      break;
+    }
+    case Change::kText:
+      vt::PutText(frame, input.ConsumeIntegralInRange(1, frame.rows),
+                  input.ConsumeIntegralInRange(1, frame.columns),
+                  input.ConsumeRandomLengthString(static_cast<std::size_t>(frame.columns)),
+                  input.ConsumeIntegral<std::uint8_t>());
+      break;
+    case Change::kShift:
+      frame = vt::ShiftedFrame(frame, input.ConsumeIntegralInRange(-frame.rows, frame.rows));
+      break;
+    case Change::kCursor:
+      frame.cursor_row = input.ConsumeIntegralInRange(1, frame.rows);
+      frame.cursor_column = input.ConsumeIntegralInRange(1, frame.columns + 1);
+      frame.cursor_visible = input.ConsumeBool();
+      frame.cursor_shape = input.ConsumeBool() ? CursorShape::kBlock : CursorShape::kUnderline;
+      break;
+    case Change::kResize:
+      break;  // handled by the caller, which owns the terminal
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider input(data, size);
+  const TerminalTraits traits{
+      input.PickValueInArray({Charset::kUtf8, Charset::kCp437, Charset::kAscii}),
+      input.ConsumeBool(),
+      input.PickValueInArray({CursorStyleControl::kNone, CursorStyleControl::kDecscusr,
+                              CursorStyleControl::kLinuxConsole})};
+  const int columns = input.ConsumeIntegralInRange(1, 120);
+  const int rows = input.ConsumeIntegralInRange(2, 40);
+  Frame frame = vt::BlankFrame(columns, rows, input.ConsumeIntegral<std::uint8_t>());
+
+  Terminal terminal{traits, Presenter(traits), vt::VtModel({columns, rows, traits.charset,
+                                                             traits.back_colour_erase})};
+  terminal.Feed(terminal.presenter.EnterSession(columns, rows));
+  int shown_columns = columns;
+  int shown_rows = rows;
+
+  for (int shown = 0; shown < 8 && input.remaining_bytes() > 0; ++shown) {
+    const int changes = input.ConsumeIntegralInRange(0, 6);
+    for (int i = 0; i < changes; ++i) ChangeFrame(input, frame);
+    if (input.ConsumeIntegralInRange(0, 15) == 0) {
+      // The terminal was resized and shows something else now.
+      shown_columns = input.ConsumeIntegralInRange(1, 120);
+      shown_rows = input.ConsumeIntegralInRange(2, 40);
+      terminal.presenter.Invalidate(shown_columns, shown_rows);
+      terminal.model =
+          vt::VtModel({shown_columns, shown_rows, traits.charset, traits.back_colour_erase});
+    }
+
+    std::string out;
+    terminal.presenter.Present(frame, out);
+    terminal.Feed(out);
+    const auto result = vt::ShowsFrame(terminal.model, frame, traits,
+                                       std::min(columns, shown_columns),
+                                       std::min(rows, shown_rows));
+    Require(static_cast<bool>(result), "the terminal shows the frame",
+            result.message() + std::string("\n  output: ") + Printable(out));
+
+    std::string again;
+    terminal.presenter.Present(frame, again);
+    Require(again.empty(), "an unchanged frame sends nothing", Printable(again));
+  }
+
+  terminal.Feed(terminal.presenter.LeaveSession(frame));
+  Require(terminal.model.autowrap() && terminal.model.cursor_visible(),
+          "leaving gives the terminal back with autowrap on and the cursor shown");
+  return 0;
+}

@@ -1,0 +1,94 @@
+"""Instances racing in one directory: each quits at the same moment as another, and the files
+they leave are always one writer's whole work, never a mix, never cut short, and no
+temporary file stays behind."""
+
+import os
+import subprocess
+import tempfile
+import threading
+import unittest
+
+from tmux_harness import BIN
+
+PAIRS = 200
+RECORD = b"ON OFF9600 ATDP5551234" + b"3" + bytes([2, 0, 1, 0]) + b"OFFOFF"
+# Up to the quitting key, each instance of a pair types a different number to dial.
+NUMBERS = (b"1111111", b"2222222")
+
+
+def start(workdir, number):
+    process = subprocess.Popen([BIN], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL, cwd=workdir,
+                               start_new_session=True)
+    process.stdin.write(b"g" + number + b"\r")
+    process.stdin.flush()
+    return process
+
+
+def files_of(workdir):
+    result = {}
+    for name in os.listdir(workdir):
+        with open(os.path.join(workdir, name), "rb") as f:
+            result[name] = f.read()
+    return result
+
+
+class RacingInstances(unittest.TestCase):
+    def expected_outcomes(self):
+        """What each instance leaves when it runs alone."""
+        outcomes = []
+        for number in NUMBERS:
+            workdir = tempfile.mkdtemp(prefix="grixzarn-e2e-")
+            with open(os.path.join(workdir, "GRIXZARN.DAT"), "wb") as f:
+                f.write(RECORD)
+            process = start(workdir, number)
+            process.communicate(b"q")
+            self.assertEqual(process.returncode, 0)
+            outcomes.append(files_of(workdir))
+        self.assertNotEqual(outcomes[0], outcomes[1])
+        self.assertEqual(sorted(outcomes[0]), ["GRIXZARN.DAT", "HOLLENT.CFG"])
+        return outcomes
+
+    def test_pairs_quitting_at_once_leave_one_writers_whole_files(self):
+        outcomes = self.expected_outcomes()
+        mixes = 0
+        for pair in range(PAIRS):
+            with self.subTest(pair=pair):
+                workdir = tempfile.mkdtemp(prefix="grixzarn-e2e-")
+                # Half the pairs start from an old launch file, which must be replaced whole.
+                if pair % 2:
+                    with open(os.path.join(workdir, "HOLLENT.CFG"), "wb") as f:
+                        f.write(b"an old launch file, longer than the new ones\r\n" * 20)
+                with open(os.path.join(workdir, "GRIXZARN.DAT"), "wb") as f:
+                    f.write(RECORD)
+                processes = [start(workdir, number) for number in NUMBERS]
+                barrier = threading.Barrier(len(processes))
+
+                def quit_now(process):
+                    barrier.wait()
+                    process.stdin.write(b"q")
+                    process.stdin.close()
+
+                threads = [threading.Thread(target=quit_now, args=(p,)) for p in processes]
+                for thread in threads:
+                    thread.start()
+                for thread in threads:
+                    thread.join()
+                for process in processes:
+                    self.assertEqual(process.wait(timeout=30), 0)
+
+                left = files_of(workdir)
+                self.assertEqual(sorted(left), ["GRIXZARN.DAT", "HOLLENT.CFG"],
+                                 "no temporary file stays behind")
+                self.assertIn(left["GRIXZARN.DAT"],
+                              [o["GRIXZARN.DAT"] for o in outcomes], "a whole record")
+                self.assertIn(left["HOLLENT.CFG"],
+                              [o["HOLLENT.CFG"] for o in outcomes], "one writer's whole file")
+                if left not in outcomes:
+                    mixes += 1  # the record of one, the launch file of the other
+        print(f"\n  {PAIRS} pairs raced; {mixes} left the record of one and the launch file "
+              "of the other")
+
+
+if __name__ == "__main__":
+    unittest.main()
