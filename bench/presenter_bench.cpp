@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/presenter.h"
+#include "console/presenter/presenter.h"
 
 namespace grixzarn {
 namespace {

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/file_system.h"
+#include "console/files/file_system.h"
 
 namespace grixzarn::fuzzing {
 

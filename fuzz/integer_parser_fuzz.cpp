@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/integer_parser.h"
+#include "console/line_input/integer_parser.h"
 #include "fuzz_support.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/key_decoder.h"
-#include "console/terminal_traits.h"
+#include "console/terminal/key_decoder.h"
+#include "console/terminal/terminal_traits.h"
 #include "fuzz_support.h"
 
 using grixzarn::Charset;

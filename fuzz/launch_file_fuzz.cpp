@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/file_services.h"
+#include "console/files/file_services.h"
 #include "console/run_error.h"
 #include "fuzz_support.h"
 #include "launch/launch_file_writer.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "console/key_event.h"
-#include "console/line_editor.h"
+#include "console/line_input/line_editor.h"
 #include "fuzz_support.h"
 
 using grixzarn::KeyEvent;

@@ -11,10 +11,10 @@
 #include <cstdint>
 #include <string>
 
-#include "console/presenter.h"
+#include "console/presenter/presenter.h"
 #include "console/screen_frame.h"
-#include "console/terminal_traits.h"
-#include "console/vt_model.h"
+#include "console/terminal/terminal_traits.h"
+#include "console/presenter/vt_model.h"
 #include "fuzz_support.h"
 
 using grixzarn::Cell;

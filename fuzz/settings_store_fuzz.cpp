@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "console/file_services.h"
+#include "console/files/file_services.h"
 #include "console/run_error.h"
 #include "fuzz_support.h"
 #include "settings/settings_record.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/text_parser.h"
+#include "console/line_input/text_parser.h"
 #include "fuzz_support.h"
 
 using grixzarn::ParseText;

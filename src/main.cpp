@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "app/program_flow.h"
-#include "console/console_session.h"
+#include "console/terminal/console_session.h"
 #include "console/failure_report.h"
-#include "console/file_services.h"
-#include "console/file_system.h"
+#include "console/files/file_services.h"
+#include "console/files/file_system.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "console/line_input.h"
+#include "console/line_input/line_input.h"
 
 namespace grixzarn {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "console/console.h"
-#include "console/file_services.h"
+#include "console/files/file_services.h"
 
 namespace grixzarn {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/file_services.h"
+#include "console/files/file_services.h"
 #include "console/run_error.h"
 
 namespace grixzarn {

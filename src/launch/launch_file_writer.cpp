@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "console/text_file.h"
+#include "console/files/text_file.h"
 #include "launch/author_contact.h"
 
 namespace grixzarn {

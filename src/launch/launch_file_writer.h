@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "console/file_services.h"
+#include "console/files/file_services.h"
 #include "settings/settings_record.h"
 
 namespace grixzarn {

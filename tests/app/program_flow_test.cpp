@@ -11,7 +11,7 @@
 
 #include "console/failure_report.h"
 #include "console/fake_key_input.h"
-#include "console/file_test_directory.h"
+#include "console/files/file_test_directory.h"
 #include "console/screen_text.h"
 
 namespace grixzarn {

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/file_test_bench.h"
+#include "console/files/file_test_bench.h"
 #include "launch/author_contact.h"
 
 namespace grixzarn {

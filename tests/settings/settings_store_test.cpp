@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/file_test_bench.h"
+#include "console/files/file_test_bench.h"
 
 namespace grixzarn {
 namespace {

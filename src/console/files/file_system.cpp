@@ -1,0 +1,114 @@
+#include "console/files/file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <string_view>
+
+namespace grixzarn {
+
+namespace {
+
+// Runs a call until it is not interrupted, and turns a failure into -errno.
+template <typename Call>
+auto Restarting(Call call) -> decltype(call()) {
+  for (;;) {
+    const auto result = call();
+    if (result >= 0) return result;
+    if (errno != EINTR) return static_cast<decltype(call())>(-errno);
+  }
+}
+
+template <typename Call>
+auto Once(Call call) -> decltype(call()) {
+  const auto result = call();
+  return result >= 0 ? result : static_cast<decltype(call())>(-errno);
+}
+
+}  // namespace
+
+int PosixFileSystem::Open(const std::string& path, int flags, mode_t mode) {
+  return Restarting([&] { return ::open(path.c_str(), flags | O_CLOEXEC, mode); });
+}
+
+ssize_t PosixFileSystem::Read(int fd, void* buffer, std::size_t count) {
+  return Restarting([&] { return ::read(fd, buffer, count); });
+}
+
+ssize_t PosixFileSystem::Write(int fd, const void* buffer, std::size_t count) {
+  return Restarting([&] { return ::write(fd, buffer, count); });
+}
+
+off_t PosixFileSystem::Seek(int fd, off_t offset, int whence) {
+  return Once([&] { return ::lseek(fd, offset, whence); });
+}
+
+int PosixFileSystem::Truncate(int fd, off_t length) {
+  return Restarting([&] { return ::ftruncate(fd, length); });
+}
+
+int PosixFileSystem::Sync(int fd) {
+  return Restarting([&] { return ::fsync(fd); });
+}
+
+int PosixFileSystem::StatOpen(int fd, struct stat& status) {
+  return Once([&] { return ::fstat(fd, &status); });
+}
+
+int PosixFileSystem::ChangeMode(int fd, mode_t mode) {
+  return Restarting([&] { return ::fchmod(fd, mode); });
+}
+
+int PosixFileSystem::Close(int fd) {
+  // After EINTR the descriptor is gone on Linux; retrying could close someone else's.
+  const int result = ::close(fd);
+  return result == 0 || errno == EINTR ? 0 : -errno;
+}
+
+int PosixFileSystem::Stat(const std::string& path, struct stat& status) {
+  return Once([&] { return ::stat(path.c_str(), &status); });
+}
+
+int PosixFileSystem::LinkStat(const std::string& path, struct stat& status) {
+  return Once([&] { return ::lstat(path.c_str(), &status); });
+}
+
+int PosixFileSystem::ReadLink(const std::string& path, std::string& target) {
+  std::string buffer(256, '\0');
+  for (;;) {
+    const ssize_t length = ::readlink(path.c_str(), buffer.data(), buffer.size());
+    if (length < 0) return -errno;
+    const auto stored = static_cast<std::size_t>(length);
+    if (stored < buffer.size()) {
+      target.assign(buffer.data(), stored);
+      return 0;
+    }
+    buffer.resize(buffer.size() * 2);  // the target may have been cut: try a larger buffer
+  }
+}
+
+int PosixFileSystem::Rename(const std::string& from, const std::string& to) {
+  return Once([&] { return ::rename(from.c_str(), to.c_str()); });
+}
+
+int PosixFileSystem::Unlink(const std::string& path) {
+  return Once([&] { return ::unlink(path.c_str()); });
+}
+
+int PosixFileSystem::ListDirectory(const std::string& path, std::vector<std::string>& names) {
+  const std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(path.c_str()), ::closedir);
+  if (!directory) return -errno;
+  names.clear();
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(directory.get());
+    if (entry == nullptr) return errno == 0 ? 0 : -errno;
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+}
+
+}  // namespace grixzarn

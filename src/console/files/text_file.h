@@ -1,0 +1,36 @@
+#pragma once
+// A text file as a target of text output: lines end in CR LF, nothing wraps, and every byte
+// is stored as it is.
+
+#include <source_location>
+#include <string_view>
+
+#include "console/files/file_services.h"
+#include "console/text_target.h"
+
+namespace grixzarn {
+
+class TextFile final : public TextTarget {
+ public:
+  // Opens `name` for output (see FileServices::OpenOutput).
+  TextFile(FileServices& files, std::string_view name,
+           std::source_location where = std::source_location::current());
+  // Leaves closing to Close or, after a failure, to FileServices::CloseAllOpenFiles: the
+  // output buffer belongs to the open file there, so it outlives this object.
+  ~TextFile() override = default;
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+
+  // Output is collected in the 512-byte buffer of the open file and written when it fills.
+  void WriteItem(std::string_view bytes) override;
+  void LineEnd() override;
+
+  // Writes out what is buffered and closes; the file then holds exactly what was written.
+  void Close(std::source_location where = std::source_location::current());
+
+ private:
+  FileServices& files_;
+  FileHandle handle_;
+};
+
+}  // namespace grixzarn

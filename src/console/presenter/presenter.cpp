@@ -1,0 +1,220 @@
+#include "console/presenter/presenter.h"
+
+#include <algorithm>
+#include <array>
+
+#include "console/presenter/presenter_scroll.h"
+#include "console/presenter/presenter_sequences.h"
+
+namespace grixzarn {
+
+namespace {
+
+// How many shifts of the window are tried, the best matching first.
+constexpr int kShiftsTried = 2;
+// Erasing the screen is tried when the cells as they stand cost more than this many bytes
+// a row, about what erasing each row to its end costs.
+constexpr int kErasedScreenBytesPerRow = 4;
+
+// The background most blank cells of rows first..last show: the one worth erasing to.
+std::uint8_t CommonBlankBackground(const Frame& frame, int first_row, int last_row, int columns,
+                                   const GlyphTable& glyphs) {
+  std::array<int, 16> counts{};
+  for (int row = first_row; row <= last_row; ++row) {
+    for (int column = 1; column <= columns; ++column) {
+      const Cell& cell = frame.At(row, column);
+      if (glyphs.IsBlank(cell.glyph)) {
+        ++counts[static_cast<std::size_t>(BackgroundOf(cell.attribute))];
+      }
+    }
+  }
+  return static_cast<std::uint8_t>(std::max_element(counts.begin(), counts.end()) - counts.begin());
+}
+
+int GlyphCount(const Frame& frame, Extent visible, const GlyphTable& glyphs) {
+  int count = 0;
+  for (int row = 1; row <= visible.rows; ++row) {
+    for (int column = 1; column <= visible.columns; ++column) {
+      if (!glyphs.IsBlank(frame.At(row, column).glyph)) ++count;
+    }
+  }
+  return count;
+}
+
+}  // namespace
+
+Presenter::Presenter(TerminalTraits traits) : traits_(traits), glyphs_(traits.charset) {}
+
+std::string Presenter::EnterSession(int columns, int rows) {
+  std::string out;
+  state_ = TerminalState{};
+  state_.picture.Reset(columns, rows);
+  if (const int bottom = RegionBottomFor(rows); bottom != 0) {
+    sequences::AppendScrollRegion(out, 1, bottom);
+    state_.region_bottom = bottom;
+  }
+  out += sequences::kAutowrapOff;
+  out += sequences::kCursorHidden;
+  modes_known_ = true;
+  cursor_visible_ = false;
+  cursor_shape_.reset();
+  return out;
+}
+
+void Presenter::Present(const Frame& frame, std::string& out) {
+  if (!state_.picture.HasSize(frame.columns, frame.rows)) {
+    state_.picture.Reset(frame.columns, frame.rows);
+  }
+  const Extent visible = VisibleExtent(frame);
+  RestoreModes(frame, out);
+  // Hidden before drawing, so it does not flicker along; shown only once it is in place.
+  if (!frame.cursor_visible) SetCursorVisible(false, out);
+  PaintCells(frame, visible, out);
+  SetCursorLook(frame, out);
+}
+
+void Presenter::Invalidate(int terminal_columns, int terminal_rows) {
+  terminal_ = Extent{std::max(1, terminal_columns), std::max(1, terminal_rows)};
+  state_ = TerminalState{};
+  modes_known_ = false;
+  cursor_visible_.reset();
+  cursor_shape_.reset();
+}
+
+std::string Presenter::LeaveSession(const Frame& last) {
+  std::string out = sequences::kResetAttributes;
+  out += sequences::kWholeScreenRegion;
+  out += sequences::kAutowrapOn;
+  switch (traits_.cursor_style) {
+    case CursorStyleControl::kNone:
+      break;
+    case CursorStyleControl::kDecscusr:
+      sequences::AppendDecCursorStyle(out, 0);
+      break;
+    case CursorStyleControl::kLinuxConsole:
+      sequences::AppendLinuxCursorSize(out, 0);
+      break;
+  }
+  const Extent visible = VisibleExtent(last);
+  sequences::AppendCursorPosition(out, std::clamp(last.cursor_row, 1, visible.rows),
+                                  std::clamp(last.cursor_column, 1, visible.columns));
+  out += sequences::kCursorShown;
+  state_ = TerminalState{};
+  modes_known_ = false;
+  cursor_visible_ = true;
+  cursor_shape_.reset();
+  return out;
+}
+
+Extent Presenter::VisibleExtent(const Frame& frame) const {
+  if (!terminal_) return {frame.columns, frame.rows};
+  return {std::min(frame.columns, terminal_->columns), std::min(frame.rows, terminal_->rows)};
+}
+
+int Presenter::RegionBottomFor(int rows) const {
+  const bool fits = !terminal_ || terminal_->rows >= rows;
+  return rows >= 3 && fits ? rows - 1 : 0;
+}
+
+void Presenter::RestoreModes(const Frame& frame, std::string& out) {
+  if (!modes_known_) {
+    out += sequences::kAutowrapOff;
+    modes_known_ = true;
+  }
+  const int bottom = RegionBottomFor(frame.rows);
+  if (bottom != 0 && state_.region_bottom != bottom) {
+    sequences::AppendScrollRegion(out, 1, bottom);
+    state_.cursor = {};  // DECSTBM homes the cursor, on some terminals to the region's origin
+  }
+  state_.region_bottom = bottom;
+}
+
+Presenter::Attempt Presenter::Try(const Frame& frame, Extent visible,
+                                  const Preparation& preparation) const {
+  Attempt attempt{{}, state_};
+  const int terminal_columns = terminal_ ? terminal_->columns : frame.columns;
+  FramePainter painter(glyphs_, traits_.back_colour_erase, terminal_columns, attempt.state,
+                       attempt.bytes);
+  if (preparation.erase_display) {
+    const auto foreground = attempt.state.pen
+                                ? attempt.state.pen->foreground
+                                : static_cast<std::uint8_t>(ForegroundOf(frame.At(1, 1).attribute));
+    painter.ChangePen(
+        {foreground, CommonBlankBackground(frame, 1, visible.rows, visible.columns, glyphs_)});
+    painter.EraseDisplay(visible);
+  }
+  if (preparation.shift != 0) {
+    if (preparation.scroll_background && attempt.state.pen) {
+      painter.ChangePen({attempt.state.pen->foreground, *preparation.scroll_background});
+    }
+    painter.ScrollRegion(preparation.shift);
+  }
+  painter.PaintChanges(frame, visible);
+  // A hidden cursor stays wherever painting left it: nobody sees it, and the place is sent
+  // once it shows again, or when the session ends.
+  if (frame.cursor_visible) {
+    painter.MoveToCell(frame, std::clamp(frame.cursor_row, 1, visible.rows),
+                       std::clamp(frame.cursor_column, 1, visible.columns));
+  }
+  return attempt;
+}
+
+void Presenter::PaintCells(const Frame& frame, Extent visible, std::string& out) {
+  Attempt best = Try(frame, visible, {});
+  const auto keep_cheaper = [&best](Attempt attempt) {
+    if (attempt.bytes.size() < best.bytes.size()) best = std::move(attempt);
+  };
+  if (best.bytes.empty()) {
+    state_ = std::move(best.state);
+    return;
+  }
+  // Scrolling pays only where rows changed: more bytes than a row has cells.
+  const int window = state_.region_bottom;
+  if (window != 0 && static_cast<int>(best.bytes.size()) > visible.columns) {
+    for (const int shift :
+         ShiftsWorthTrying(state_.picture, frame, glyphs_, window, visible.columns, kShiftsTried)) {
+      keep_cheaper(Try(frame, visible, {false, shift, std::nullopt}));
+      if (traits_.back_colour_erase && state_.pen) {
+        // Rows scrolled in are blank in the current background: worth choosing it.
+        const std::uint8_t background =
+            shift > 0
+                ? CommonBlankBackground(frame, window - shift + 1, window, visible.columns, glyphs_)
+                : CommonBlankBackground(frame, 1, -shift, visible.columns, glyphs_);
+        if (background != state_.pen->background) {
+          keep_cheaper(Try(frame, visible, {false, shift, background}));
+        }
+      }
+    }
+  }
+  // A screen that changes mostly to blanks may be cheaper erased whole and then drawn; not
+  // when writing its glyphs alone, one byte each at least, would cost more.
+  if (traits_.back_colour_erase &&
+      static_cast<int>(best.bytes.size()) > visible.rows * kErasedScreenBytesPerRow &&
+      GlyphCount(frame, visible, glyphs_) < static_cast<int>(best.bytes.size())) {
+    keep_cheaper(Try(frame, visible, {true, 0, std::nullopt}));
+  }
+  out += best.bytes;
+  state_ = std::move(best.state);
+}
+
+void Presenter::SetCursorLook(const Frame& frame, std::string& out) {
+  if (!frame.cursor_visible) return;
+  if (traits_.cursor_style != CursorStyleControl::kNone && cursor_shape_ != frame.cursor_shape) {
+    const bool block = frame.cursor_shape == CursorShape::kBlock;
+    if (traits_.cursor_style == CursorStyleControl::kDecscusr) {
+      sequences::AppendDecCursorStyle(out, block ? 1 : 3);
+    } else {
+      sequences::AppendLinuxCursorSize(out, block ? 4 : 2);
+    }
+    cursor_shape_ = frame.cursor_shape;
+  }
+  SetCursorVisible(true, out);
+}
+
+void Presenter::SetCursorVisible(bool visible, std::string& out) {
+  if (cursor_visible_ == visible) return;
+  out += visible ? sequences::kCursorShown : sequences::kCursorHidden;
+  cursor_visible_ = visible;
+}
+
+}  // namespace grixzarn

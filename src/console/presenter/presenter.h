@@ -1,0 +1,69 @@
+#pragma once
+// Turns frames of the text screen into the bytes that make a terminal show them, sending
+// only what changed since the last frame. No I/O: the caller writes the bytes.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "console/presenter/presenter_glyphs.h"
+#include "console/presenter/presenter_painter.h"
+#include "console/screen_frame.h"
+#include "console/terminal/terminal_traits.h"
+
+namespace grixzarn {
+
+class Presenter {
+ public:
+  explicit Presenter(TerminalTraits traits);
+
+  // Bytes that set the terminal up for a model screen of columns x rows: scroll region
+  // (DECSTBM) set to the text window rows 1..rows-1, autowrap off (DECAWM), cursor hidden.
+  std::string EnterSession(int columns, int rows);
+  // Appends the bytes that turn what the terminal shows into `frame`. The first call (and
+  // the first after Invalidate) paints every cell (the terminal's content is unknown).
+  void Present(const Frame& frame, std::string& out);
+  // The terminal is now terminal_columns x terminal_rows and its content unknown (a resize):
+  // the next Present repaints everything, clipped to what fits.
+  void Invalidate(int terminal_columns, int terminal_rows);
+  // Bytes that give the terminal back: attributes reset, scroll region and autowrap
+  // restored, cursor shape back to the terminal's default, the cursor put where the frame's
+  // cursor is (a cursor one past the last column sits on the last column) and shown.
+  std::string LeaveSession(const Frame& last);
+
+ private:
+  Extent VisibleExtent(const Frame& frame) const;
+  // The bottom row of the scroll region the frame wants, 0 when the terminal has no room
+  // for one that leaves the last row out.
+  int RegionBottomFor(int rows) const;
+  // Autowrap off and the scroll region, when a reset or a resize may have changed them.
+  void RestoreModes(const Frame& frame, std::string& out);
+  // What is done before the changed cells are painted.
+  struct Preparation {
+    bool erase_display = false;
+    int shift = 0;                                  // of the text window, up when positive
+    std::optional<std::uint8_t> scroll_background;  // for the rows scrolled in, with bce
+  };
+  // One way of drawing a frame, worked out on a copy of the state.
+  struct Attempt {
+    std::string bytes;
+    TerminalState state;
+  };
+  Attempt Try(const Frame& frame, Extent visible, const Preparation& preparation) const;
+  // Paints the frame's cells and places the cursor by the cheapest of the ways tried: as
+  // they stand, after scrolling the window by a shift found in the frame, after erasing the
+  // screen.
+  void PaintCells(const Frame& frame, Extent visible, std::string& out);
+  void SetCursorLook(const Frame& frame, std::string& out);
+  void SetCursorVisible(bool visible, std::string& out);
+
+  TerminalTraits traits_;
+  GlyphTable glyphs_;
+  std::optional<Extent> terminal_;  // unknown: as large as the frame
+  TerminalState state_;
+  bool modes_known_ = false;
+  std::optional<bool> cursor_visible_;
+  std::optional<CursorShape> cursor_shape_;
+};
+
+}  // namespace grixzarn

@@ -1,0 +1,152 @@
+#include "console/presenter/presenter_painter.h"
+
+#include "console/presenter/presenter_sequences.h"
+
+namespace grixzarn {
+
+namespace {
+
+Cell BlankIn(const Pen& pen) { return {0x20, MakeAttribute(pen.foreground, pen.background)}; }
+
+// ECH leaves the cursor where it was, so the next move starts further back; a run shorter
+// than the erase and about one extra move is cheaper written as spaces.
+constexpr int kExtraMoveAfterErase = 3;
+// EL costs three bytes; the cells it saves writing must be at least as many.
+constexpr int kShortestErasedTail = 3;
+
+}  // namespace
+
+void FramePainter::MoveTo(CursorPlace to) {
+  AppendCursorMove(state_.cursor, to, Rules(), out_);
+  state_.cursor = to;
+}
+
+void FramePainter::ChangePen(const Pen& pen) {
+  if (state_.pen == pen) return;
+  AppendPenChange(state_.pen, pen, out_);
+  state_.pen = pen;
+}
+
+void FramePainter::EraseDisplay(Extent visible) {
+  out_ += sequences::kEraseDisplay;
+  const Cell blank = BlankIn(*state_.pen);
+  for (int row = 1; row <= visible.rows; ++row) {
+    for (int column = 1; column <= visible.columns; ++column)
+      state_.picture.Set(row, column, blank);
+  }
+}
+
+void FramePainter::ScrollRegion(int shift) {
+  const int bottom = state_.region_bottom;
+  // Any column of the row will do: column 1, where a line feed keeps the column known, or
+  // the cursor's own when that is cheaper to reach.
+  CursorPlace to{shift > 0 ? bottom : 1, 1};
+  if (const CursorPlace here{to.row, state_.cursor.column};
+      here.column != 0 &&
+      CursorMoveSize(state_.cursor, here, Rules()) < CursorMoveSize(state_.cursor, to, Rules())) {
+    to = here;
+  }
+  MoveTo(to);
+  if (shift > 0) {
+    out_.append(static_cast<std::size_t>(shift), sequences::kLineFeed);
+    if (to.column != 1) state_.cursor.column = 0;
+  } else {
+    for (int i = 0; i < -shift; ++i) out_ += sequences::kReverseIndex;
+  }
+  // Rows scrolled in take the current background only where erasing does.
+  std::optional<Cell> blank;
+  if (back_colour_erase_ && state_.pen) blank = BlankIn(*state_.pen);
+  state_.picture.Scroll(1, bottom, shift, blank);
+}
+
+void FramePainter::PaintChanges(const Frame& frame, Extent visible) {
+  for (int row = 1; row <= visible.rows; ++row) PaintRow(frame, row, visible.columns);
+}
+
+void FramePainter::PaintRow(const Frame& frame, int row, int columns) {
+  for (int column = 1; column <= columns;) {
+    if (Shows(frame, row, column)) {
+      ++column;
+      continue;
+    }
+    if (const int erased = EraseFrom(frame, row, column, columns); erased > 0) {
+      column += erased;
+      continue;
+    }
+    MoveToCell(frame, row, column);
+    Write(frame.At(row, column), row, column);
+    ++column;
+  }
+}
+
+void FramePainter::MoveToCell(const Frame& frame, int row, int column) {
+  int best_size = CursorMoveSize(state_.cursor, {row, column}, Rules());
+  int start = column;
+  if (best_size > 0 && state_.pen) {
+    int rewrite_size = 0;
+    for (int from = column - 1; from >= 1; --from) {
+      const Cell& cell = frame.At(row, from);
+      if (!Shows(frame, row, from) || PenFor(cell) != *state_.pen) break;
+      rewrite_size += static_cast<int>(glyphs_.BytesOf(cell.glyph).size());
+      if (rewrite_size >= best_size) break;
+      const int size = CursorMoveSize(state_.cursor, {row, from}, Rules()) + rewrite_size;
+      if (size < best_size) {
+        best_size = size;
+        start = from;
+      }
+    }
+  }
+  MoveTo({row, start});
+  for (int c = start; c < column; ++c) out_ += glyphs_.BytesOf(frame.At(row, c).glyph);
+  state_.cursor.column = column;
+}
+
+int FramePainter::EraseFrom(const Frame& frame, int row, int column, int columns) {
+  if (!back_colour_erase_) return 0;
+  const Cell& first = frame.At(row, column);
+  if (!glyphs_.IsBlank(first.glyph)) return 0;
+  int span_end = column;
+  int last_changed = column;
+  for (int c = column; c <= columns; ++c) {
+    const Cell& cell = frame.At(row, c);
+    if (!glyphs_.IsBlank(cell.glyph) ||
+        BackgroundOf(cell.attribute) != BackgroundOf(first.attribute)) {
+      break;
+    }
+    span_end = c;
+    if (!Shows(frame, row, c)) last_changed = c;
+  }
+  const int length = last_changed - column + 1;
+  if (span_end == columns && length >= kShortestErasedTail) {
+    MoveToCell(frame, row, column);
+    ChangePen(PenFor(first));
+    out_ += sequences::kEraseToLineEnd;
+    for (int c = column; c <= columns; ++c) state_.picture.Set(row, c, frame.At(row, c));
+    return columns - column + 1;
+  }
+  if (length > sequences::CsiCountSize(length) + kExtraMoveAfterErase) {
+    MoveToCell(frame, row, column);
+    ChangePen(PenFor(first));
+    sequences::AppendCsiCount(out_, length, sequences::kEraseCharacters);
+    for (int c = column; c <= last_changed; ++c) state_.picture.Set(row, c, frame.At(row, c));
+    return length;
+  }
+  return 0;
+}
+
+void FramePainter::Write(const Cell& cell, int row, int column) {
+  ChangePen(PenFor(cell));
+  out_ += glyphs_.BytesOf(cell.glyph);
+  state_.picture.Set(row, column, cell);
+  // After the last column terminals disagree on where the cursor is; find it again by a
+  // move that does not depend on it.
+  state_.cursor.column = column < terminal_columns_ ? column + 1 : 0;
+}
+
+Pen FramePainter::PenFor(const Cell& cell) const {
+  const auto background = static_cast<std::uint8_t>(BackgroundOf(cell.attribute));
+  if (glyphs_.IsBlank(cell.glyph) && state_.pen) return {state_.pen->foreground, background};
+  return {static_cast<std::uint8_t>(ForegroundOf(cell.attribute)), background};
+}
+
+}  // namespace grixzarn

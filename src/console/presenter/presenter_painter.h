@@ -1,0 +1,76 @@
+#pragma once
+// The drawing steps of the presenter: cursor moves, colour changes, erasing and cell writes,
+// each keeping the presenter's knowledge of the terminal in step with the bytes it sends.
+
+#include <optional>
+#include <string>
+
+#include "console/presenter/presenter_glyphs.h"
+#include "console/presenter/presenter_moves.h"
+#include "console/presenter/presenter_picture.h"
+#include "console/screen_frame.h"
+#include "console/presenter/sgr.h"
+
+namespace grixzarn {
+
+// What the presenter knows of the terminal besides the cursor's visibility and shape.
+struct TerminalState {
+  TerminalPicture picture;
+  CursorPlace cursor;
+  std::optional<Pen> pen;
+  // The bottom row of the scroll region set from row 1; 0 when unknown.
+  int region_bottom = 0;
+};
+
+// The part of the frame the terminal has room for.
+struct Extent {
+  int columns = 0;
+  int rows = 0;
+};
+
+class FramePainter {
+ public:
+  FramePainter(const GlyphTable& glyphs, bool back_colour_erase, int terminal_columns,
+               TerminalState& state, std::string& out)
+      : glyphs_(glyphs),
+        back_colour_erase_(back_colour_erase),
+        terminal_columns_(terminal_columns),
+        state_(state),
+        out_(out) {}
+
+  void MoveTo(CursorPlace to);
+  // Brings the cursor to a cell by the cheapest of a move and a move to a cell a little
+  // before it followed by writing again the cells in between, where they show in the
+  // current colours.
+  void MoveToCell(const Frame& frame, int row, int column);
+  void ChangePen(const Pen& pen);
+  // Blanks the whole screen in the pen's background (terminals with bce only).
+  void EraseDisplay(Extent visible);
+  // Scrolls rows 1..region_bottom up by `shift` rows (down when negative) with line feeds
+  // on the region's bottom row or reverse indexes on its top row.
+  void ScrollRegion(int shift);
+  // Writes every visible cell whose picture differs from the frame.
+  void PaintChanges(const Frame& frame, Extent visible);
+
+ private:
+  void PaintRow(const Frame& frame, int row, int columns);
+  // Erases from a changed blank cell to the end of the row (EL), or along a run of blank
+  // cells (ECH), when that beats writing spaces. Returns the columns dealt with, 0 for none.
+  int EraseFrom(const Frame& frame, int row, int column, int columns);
+  void Write(const Cell& cell, int row, int column);
+  bool Shows(const Frame& frame, int row, int column) const {
+    return state_.picture.Known(row, column) &&
+           glyphs_.LookAlike(state_.picture.At(row, column), frame.At(row, column));
+  }
+  // The pen that shows a cell with the fewest changes: a blank keeps the foreground.
+  Pen PenFor(const Cell& cell) const;
+  MoveRules Rules() const { return {state_.region_bottom}; }
+
+  const GlyphTable& glyphs_;
+  bool back_colour_erase_;
+  int terminal_columns_;
+  TerminalState& state_;
+  std::string& out_;
+};
+
+}  // namespace grixzarn

@@ -1,0 +1,131 @@
+#include "console/terminal/console_session.h"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "console/terminal/stdin_key_input.h"
+#include "console/terminal/terminal_keyboard.h"
+#include "console/terminal/terminfo.h"
+
+namespace grixzarn {
+
+namespace {
+
+// Character-set names compare without case and without '-' or '_': "UTF-8", "utf8", "IBM437",
+// "cp-437" and "437" are all spellings met in the wild.
+Charset CharsetNamed(std::string_view name) {
+  std::string folded;
+  for (const char c : name) {
+    if (c == '-' || c == '_') continue;
+    folded += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  if (folded == "utf8") return Charset::kUtf8;
+  if (folded == "cp437" || folded == "ibm437" || folded == "437") return Charset::kCp437;
+  return Charset::kAscii;
+}
+
+// The locale whose character set the terminal uses: LC_ALL, then LC_CTYPE, then LANG.
+std::string_view LocaleNameFromEnvironment() {
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') return value;
+  }
+  return {};
+}
+
+// The character set of "language_TERRITORY.codeset@modifier", empty when the name has none.
+std::string_view CodesetOfLocaleName(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return {};
+  const std::string_view rest = name.substr(dot + 1);
+  return rest.substr(0, rest.find('@'));
+}
+
+// The terminal's character set is the one the locale names. When the C library has no data
+// for that locale (a container with only C.UTF-8, a code page 437 locale never generated),
+// the name still tells how the terminal encodes its characters, so it is read from the name.
+Charset LocaleCharset() {
+  if (std::setlocale(LC_CTYPE, "") != nullptr) return CharsetNamed(nl_langinfo(CODESET));
+  return CharsetNamed(CodesetOfLocaleName(LocaleNameFromEnvironment()));
+}
+
+void WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (!(n < 0 && errno == EINTR)) {
+      return;  // console output does not fail; a closed pipe just takes nothing more
+    }
+  }
+}
+
+}  // namespace
+
+ConsoleSession::ConsoleSession() {
+  const Charset charset = LocaleCharset();
+  const bool keys_from_terminal = isatty(STDIN_FILENO) == 1;
+  const bool output_redirected = isatty(STDOUT_FILENO) != 1;
+
+  if (keys_from_terminal) keyboard_tty_.emplace(STDIN_FILENO);
+  if (!output_redirected) {
+    screen_tty_.emplace(STDOUT_FILENO);
+  } else {
+    // The screen model is still shown on the controlling terminal, if there is one.
+    owned_tty_fd_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (owned_tty_fd_ >= 0) screen_tty_.emplace(owned_tty_fd_);
+  }
+
+  const TerminalSize size =
+      screen_tty_ ? screen_tty_->Size().value_or(TerminalSize{}) : TerminalSize{};
+  screen_ = std::make_unique<TextScreen>(size.columns, size.rows);
+
+  if (screen_tty_) {
+    const char* term = std::getenv("TERM");
+    display_.emplace(*screen_tty_, *screen_, DetectTerminalTraits(term, charset));
+  }
+
+  auto show = [this] { ShowScreen(); };
+  if (keyboard_tty_) {
+    keyboard_tty_->EnterRawMode();
+    keys_ = std::make_unique<TerminalKeyboard>(*keyboard_tty_, charset, signals_, show, [this] {
+      if (display_) display_->Resized();
+    });
+  } else {
+    keys_ = std::make_unique<StdinKeyInput>(STDIN_FILENO, signals_, show);
+  }
+
+  RedirectedOutput redirected;
+  if (output_redirected) {
+    redirected = [](std::string_view bytes) { WriteAll(STDOUT_FILENO, bytes); };
+  }
+  console_.emplace(*screen_, *keys_, std::move(redirected), show);
+
+  if (display_) {
+    display_->Begin();
+    const Terminal& crash_tty = keyboard_tty_ ? *keyboard_tty_ : *screen_tty_;
+    SignalWatch::SetCrashRestore(screen_tty_->fd(), display_->CrashRestoreBytes(),
+                                 crash_tty.original_mode());
+  }
+}
+
+ConsoleSession::~ConsoleSession() {
+  if (display_) display_->End();
+  SignalWatch::SetCrashRestore(-1, {}, nullptr);
+  if (keyboard_tty_) keyboard_tty_->RestoreMode();
+  if (owned_tty_fd_ >= 0) close(owned_tty_fd_);
+}
+
+void ConsoleSession::ShowScreen() {
+  if (display_) display_->Show();
+}
+
+}  // namespace grixzarn

@@ -1,0 +1,39 @@
+#pragma once
+// The console of a run, set up from the process's standard descriptors and environment:
+// which terminal shows the screen, where keys come from, what is redirected. Gives every
+// terminal back as it was found when it ends, on every path.
+
+#include <memory>
+#include <optional>
+
+#include "console/console.h"
+#include "console/terminal/display.h"
+#include "console/terminal/signal_watch.h"
+#include "console/terminal/terminal.h"
+#include "console/text_screen.h"
+
+namespace grixzarn {
+
+class ConsoleSession {
+ public:
+  ConsoleSession();
+  ~ConsoleSession();
+  ConsoleSession(const ConsoleSession&) = delete;
+  ConsoleSession& operator=(const ConsoleSession&) = delete;
+
+  Console& console() { return *console_; }
+
+ private:
+  void ShowScreen();
+
+  SignalWatch signals_;
+  int owned_tty_fd_ = -1;                    // /dev/tty, opened when stdout is redirected
+  std::optional<Terminal> keyboard_tty_;     // standard input, when it is a terminal
+  std::optional<Terminal> screen_tty_;       // where the screen is shown, if anywhere
+  std::unique_ptr<TextScreen> screen_;
+  std::optional<Display> display_;
+  std::unique_ptr<KeyInput> keys_;
+  std::optional<Console> console_;
+};
+
+}  // namespace grixzarn

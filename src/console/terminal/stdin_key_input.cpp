@@ -1,0 +1,44 @@
+#include "console/terminal/stdin_key_input.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "console/program_end.h"
+#include "console/run_error.h"
+#include "console/terminal/terminal.h"
+
+namespace grixzarn {
+
+StdinKeyInput::StdinKeyInput(int fd, SignalWatch& signals, std::function<void()> show)
+    : fd_(fd), signals_(signals), show_(std::move(show)) {}
+
+KeyEvent StdinKeyInput::NextKey(std::source_location where) {
+  for (;;) {
+    if (begin_ == end_ && !Fill()) throw RunError(RunErrorCode::kInputPastEndOfFile, where);
+    const auto byte = static_cast<std::uint8_t>(buffer_[begin_++]);
+    const bool folded = last_was_cr_ && byte == '\n';
+    last_was_cr_ = byte == '\r';
+    if (!folded) return Ordinary(byte);
+  }
+}
+
+bool StdinKeyInput::Fill() {
+  show_();
+  for (;;) {
+    signals_.Drain();
+    if (const int ending = signals_.ending_signal()) throw SignalEnding{ending};
+    if (!WaitForInput(fd_, signals_.wake_fd(), std::nullopt)) continue;
+    const ssize_t n = read(fd_, buffer_.data(), buffer_.size());
+    if (n > 0) {
+      begin_ = 0;
+      end_ = static_cast<std::size_t>(n);
+      return true;
+    }
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    return false;  // the end of the input, or input that can no longer be read
+  }
+}
+
+}  // namespace grixzarn

@@ -1,0 +1,65 @@
+#include "console/terminal/terminal_keyboard.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "console/program_end.h"
+
+namespace grixzarn {
+
+TerminalKeyboard::TerminalKeyboard(const Terminal& terminal, Charset charset,
+                                   SignalWatch& signals, std::function<void()> show,
+                                   std::function<void()> resized)
+    : terminal_(terminal),
+      decoder_(charset),
+      signals_(signals),
+      show_(std::move(show)),
+      resized_(std::move(resized)) {}
+
+KeyEvent TerminalKeyboard::NextKey(std::source_location) {
+  for (;;) {
+    HandleSignals();
+    ReadAvailable();
+    decoder_.Expire(KeyDecoder::Clock::now());
+    if (decoder_.has_key()) return decoder_.TakeKey();
+    // Nothing typed ahead: this is the moment to show the screen, once for all the keys
+    // that were handled since the last wait.
+    show_();
+    WaitForInput(terminal_.fd(), signals_.wake_fd(), decoder_.deadline());
+  }
+}
+
+void TerminalKeyboard::DiscardTypeAhead() {
+  ReadAvailable();
+  decoder_.Clear();
+}
+
+void TerminalKeyboard::ReadAvailable() {
+  char buffer[512];
+  for (;;) {
+    pollfd in{terminal_.fd(), POLLIN, 0};
+    if (poll(&in, 1, 0) <= 0) return;
+    const ssize_t n = read(terminal_.fd(), buffer, sizeof buffer);
+    if (n > 0) {
+      decoder_.Feed({buffer, static_cast<std::size_t>(n)}, KeyDecoder::Clock::now());
+    } else if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+      return;
+    } else {
+      // The terminal is gone (end of file or an error after a hangup): end as the
+      // hangup signal would.
+      throw SignalEnding{SIGHUP};
+    }
+  }
+}
+
+void TerminalKeyboard::HandleSignals() {
+  signals_.Drain();
+  if (const int ending = signals_.ending_signal()) throw SignalEnding{ending};
+  if (signals_.TakeResize()) resized_();
+}
+
+}  // namespace grixzarn

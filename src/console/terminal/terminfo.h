@@ -1,0 +1,66 @@
+#pragma once
+// The compiled terminfo entry of a terminal: finding it, reading the capabilities this program
+// asks about, and what they tell of the terminal. Reads the files itself; needs no curses.
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/terminal/terminal_traits.h"
+
+namespace grixzarn {
+
+class TerminfoEntry {
+ public:
+  // Largest file taken for an entry; real ones stay well below it.
+  static constexpr std::size_t kMaxFileSize = 65536;
+
+  // Reads a compiled entry: the legacy format with 16-bit numbers or the one with 32-bit
+  // numbers, each with or without the extended section of user-defined capabilities. Every
+  // count and offset is checked against the data; anything damaged gives nullopt.
+  static std::optional<TerminfoEntry> Parse(std::string_view bytes);
+
+  // The names line, aliases separated by '|': "xterm|xterm terminal emulator (X Window System)".
+  const std::string& names() const { return names_; }
+
+  // Capabilities by name: the extended ones of the entry, and those standard ones this reader
+  // knows by name (the keys, bce, am, xenl, km, cols, lines, colors, pairs, civis, cnorm, smkx,
+  // rmkx). Absent and cancelled capabilities read as false or nullopt.
+  bool flag(std::string_view name) const { return flags_.contains(name); }
+  std::optional<int> number(std::string_view name) const;
+  std::optional<std::string> string(std::string_view name) const;
+
+ private:
+  std::string names_;
+  std::set<std::string, std::less<>> flags_;
+  std::map<std::string, int, std::less<>> numbers_;
+  std::map<std::string, std::string, std::less<>> strings_;
+};
+
+// The directories searched for compiled entries, in order: $TERMINFO, ~/.terminfo, each of
+// $TERMINFO_DIRS, then /etc/terminfo, /lib/terminfo, /usr/share/terminfo. Unset or empty
+// variables (null pointers) and empty list elements are left out.
+std::vector<std::string> TerminfoSearchPath(const char* terminfo, const char* home,
+                                            const char* terminfo_dirs);
+
+// The first readable, undamaged entry of a terminal name along the directories, looked up in
+// both layouts: <dir>/x/xterm and <dir>/78/xterm. A damaged file counts as missing and the
+// search goes on. Names that could leave the directory ("..", any '/') find nothing.
+std::optional<TerminfoEntry> FindTerminfo(std::string_view term,
+                                          const std::vector<std::string>& directories);
+
+// What the entry tells of the terminal: bce sets back_colour_erase; the cursor shape is set
+// with the Linux console's own sequence when TERM starts with "linux", with DECSCUSR where
+// the entry has Ss, and not at all otherwise. Without an entry (null): no bce, and no cursor
+// shape except on the Linux console.
+TerminalTraits TraitsFromTerminfo(std::string_view term, const TerminfoEntry* entry,
+                                  Charset charset);
+
+// TraitsFromTerminfo for TERM's entry, found along the search path of the environment.
+// A null or empty term gives the defaults.
+TerminalTraits DetectTerminalTraits(const char* term, Charset charset);
+
+}  // namespace grixzarn

@@ -1,0 +1,103 @@
+// Every descriptor the file services open is closed again, on the paths that succeed and on
+// every path that fails, counted in the process's own descriptor table.
+
+#include <dirent.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "console/files/file_test_bench.h"
+#include "launch/launch_file_writer.h"
+#include "settings/settings_record.h"
+#include "settings/settings_store.h"
+
+namespace grixzarn {
+namespace {
+
+using testing::Creating;
+using testing::Fault;
+using testing::FileCall;
+using testing::FileTestBench;
+using testing::OnFile;
+
+// The process's open descriptors, the one that reads the list left out.
+int OpenDescriptors() {
+  DIR* directory = opendir("/proc/self/fd");
+  if (directory == nullptr) return -1;
+  int count = 0;
+  while (const dirent* entry = readdir(directory)) {
+    if (entry->d_name[0] != '.') ++count;
+  }
+  closedir(directory);
+  return count - 1;
+}
+
+SettingsRecord SomeRecord() {
+  SettingsRecord record;
+  record.DeathMatch = kOn;
+  record.Host = kOff;
+  record.Baud = "9600";
+  record.SavedGame = kOff;
+  record.LoadGame = kOff;
+  return record;
+}
+
+TEST(DescriptorHygiene, EveryPathThroughTheFileServicesClosesWhatItOpened) {
+  if (OpenDescriptors() < 0) GTEST_SKIP() << "no /proc/self/fd here";
+  const struct {
+    const char* name;
+    std::vector<Fault> faults;
+    std::function<void(FileTestBench&)> prepare = {};
+  } cases[] = {
+      {"no faults", {}},
+      {"an old launch file and data file", {},
+       [](FileTestBench& bench) {
+         bench.directory.WriteFile("HOLLENT.CFG", "old\r\n");
+         bench.directory.WriteFile("GRIXZARN.DAT", std::string(50, 'x'));
+       }},
+      {"the data file fails to read", {{FileCall::kRead, EIO, OnFile("GRIXZARN.DAT")}}},
+      {"the data file fills the disk", {{FileCall::kWrite, ENOSPC, OnFile("GRIXZARN.DAT")}}},
+      {"the data file's write stores nothing",
+       {{FileCall::kWrite, 0, OnFile("GRIXZARN.DAT"), 1, false, 0}}},
+      {"the launch file's write fails", {{FileCall::kWrite, EIO, OnFile(".new")}}},
+      {"syncing the launch file fails", {{FileCall::kSync, EIO, OnFile(".new")}}},
+      {"closing the launch file fails", {{FileCall::kClose, EIO, OnFile(".new")}}},
+      {"the launch file cannot take its place", {{FileCall::kRename, EXDEV}}},
+      {"no new file can be made beside the launch file",
+       {{FileCall::kOpen, EACCES, Creating(".new"), 1, true},
+        {FileCall::kWrite, ENOSPC, OnFile("HOLLENT.CFG")}},
+       [](FileTestBench& bench) { bench.directory.WriteFile("HOLLENT.CFG", "old\r\n"); }},
+      {"the data file is found but will not open",
+       {{FileCall::kOpen, EMFILE, OnFile("GRIXZARN.DAT"), 1, true}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int before = OpenDescriptors();
+    {
+      FileTestBench bench;
+      if (c.prepare) c.prepare(bench);
+      for (const Fault& fault : c.faults) bench.faults.Inject(fault);
+      (void)testing::FailureOf([&] {
+        SettingsStore store(bench.files);
+        const SettingsRecord loaded = store.Load();
+        (void)loaded;
+        store.Save(SomeRecord());
+        LaunchFileWriter(bench.files).Write(SomeRecord());
+      });
+      bench.files.CloseAllOpenFiles([](const RunError&) {});
+      EXPECT_EQ(bench.files.open_file_count(), 0u);
+      EXPECT_EQ(OpenDescriptors(), before) << "after the failure report's closing";
+      std::vector<std::string> names = bench.directory.Names();
+      std::erase_if(names, [](const std::string& n) { return n.ends_with(".new"); });
+      EXPECT_EQ(bench.directory.Names(), names) << "no new file is left behind";
+    }
+    EXPECT_EQ(OpenDescriptors(), before);
+  }
+}
+
+}  // namespace
+}  // namespace grixzarn

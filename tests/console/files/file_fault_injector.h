@@ -1,0 +1,89 @@
+#pragma once
+// A FileSystem that passes every call to a real one, except the calls a test chose to fail:
+// an errno at a given step, or a write that stores fewer bytes than asked.
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/files/file_system.h"
+
+namespace grixzarn::testing {
+
+enum class FileCall {
+  kOpen, kRead, kWrite, kSeek, kTruncate, kSync, kStatOpen, kChangeMode, kClose,
+  kStat, kLinkStat, kReadLink, kRename, kUnlink, kListDirectory,
+};
+
+// One call as the file system saw it; calls on a descriptor carry the path it was opened by.
+struct FileCallSeen {
+  FileCall call;
+  std::string path;
+  int flags = 0;  // open only
+};
+
+struct Fault {
+  FileCall call;
+  int error = 0;  // the errno the call fails with
+  // Which calls of that kind the fault applies to; empty: all of them.
+  std::function<bool(const FileCallSeen&)> matches = {};
+  int occurrence = 1;       // the matching call that fails first (1: the first one)
+  bool persistent = false;  // every later matching call fails too
+  // For a write: store only this many bytes instead of failing (later ones, with
+  // `persistent`, store nothing), as a disk that fills up does.
+  std::optional<std::size_t> stored = std::nullopt;
+};
+
+// Predicates for Fault::matches.
+std::function<bool(const FileCallSeen&)> OnFile(std::string_view name_suffix);
+// Opens of `name_suffix` with this access mode (O_RDONLY, O_WRONLY, O_RDWR), without O_CREAT.
+std::function<bool(const FileCallSeen&)> OpeningExisting(std::string_view name_suffix,
+                                                         int access);
+// Opens with O_CREAT of a path ending in `name_suffix`.
+std::function<bool(const FileCallSeen&)> Creating(std::string_view name_suffix);
+
+class FaultInjector final : public FileSystem {
+ public:
+  explicit FaultInjector(FileSystem& real) : real_(real) {}
+
+  void Inject(Fault fault) { faults_.push_back({std::move(fault), 0}); }
+  const std::vector<FileCallSeen>& calls() const { return calls_; }
+  int CountOf(FileCall call) const;
+
+  int Open(const std::string& path, int flags, mode_t mode) override;
+  ssize_t Read(int fd, void* buffer, std::size_t count) override;
+  ssize_t Write(int fd, const void* buffer, std::size_t count) override;
+  off_t Seek(int fd, off_t offset, int whence) override;
+  int Truncate(int fd, off_t length) override;
+  int Sync(int fd) override;
+  int StatOpen(int fd, struct stat& status) override;
+  int ChangeMode(int fd, mode_t mode) override;
+  int Close(int fd) override;
+  int Stat(const std::string& path, struct stat& status) override;
+  int LinkStat(const std::string& path, struct stat& status) override;
+  int ReadLink(const std::string& path, std::string& target) override;
+  int Rename(const std::string& from, const std::string& to) override;
+  int Unlink(const std::string& path) override;
+  int ListDirectory(const std::string& path, std::vector<std::string>& names) override;
+
+ private:
+  struct Armed {
+    Fault fault;
+    int matched = 0;        // matching calls seen so far
+    bool has_stored = false;  // a partial write has taken its bytes
+  };
+  // The fault that this call meets, if any.
+  Armed* Meet(FileCallSeen call);
+  std::string PathOf(int fd) const;
+
+  FileSystem& real_;
+  std::vector<Armed> faults_;
+  std::vector<FileCallSeen> calls_;
+  std::map<int, std::string> open_paths_;
+};
+
+}  // namespace grixzarn::testing

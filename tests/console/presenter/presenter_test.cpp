@@ -1,0 +1,307 @@
+#include "console/presenter/presenter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "console/presenter/vt_model.h"
+
+namespace grixzarn {
+namespace {
+
+using testing::AllTerminalKinds;
+using testing::BlankFrame;
+using testing::Describe;
+using testing::Escaped;
+using testing::MenuFrame;
+using testing::PutText;
+using Session = testing::PresenterSession;
+
+Frame WithCell(Frame frame, int row, int column, Cell cell) {
+  frame.At(row, column) = cell;
+  return frame;
+}
+
+Frame EveryGlyphInEveryColour() {
+  Frame frame = BlankFrame();
+  for (int i = 0; i < 256 * 7; ++i) {
+    frame.cells[static_cast<std::size_t>(i)] = {static_cast<std::uint8_t>(i),
+                                                static_cast<std::uint8_t>(i * 7 + i / 256)};
+  }
+  return frame;
+}
+
+Frame LastColumns() {
+  Frame frame = BlankFrame();
+  for (int row = 1; row <= frame.rows; ++row) {
+    PutText(frame, row, 78, "\xB3\xB3\xBA", MakeAttribute(row % 16, (row / 3) % 16));
+  }
+  frame.cursor_row = 25;
+  frame.cursor_column = 81;
+  frame.cursor_visible = true;
+  return frame;
+}
+
+Frame BackgroundBars() {
+  Frame frame = BlankFrame();
+  for (int row = 1; row <= frame.rows; ++row) {
+    for (int column = 1 + row; column <= 80; ++column) {
+      frame.At(row, column).attribute = MakeAttribute(kWhite, (row + column / 20) % 16);
+    }
+    PutText(frame, row, 40, "bar", MakeAttribute(kYellow, row % 8));
+  }
+  return frame;
+}
+
+Frame Cursor(Frame frame, int row, int column, bool visible, CursorShape shape) {
+  frame.cursor_row = row;
+  frame.cursor_column = column;
+  frame.cursor_visible = visible;
+  frame.cursor_shape = shape;
+  return frame;
+}
+
+TEST(Presenter, EverySequenceOfFramesReplaysExactlyOnEveryKindOfTerminal) {
+  const Frame menu = MenuFrame();
+  const struct {
+    const char* name;
+    std::vector<Frame> frames;
+  } cases[] = {
+      {"menu, then a changed value", {menu, MenuFrame(1, " 4 ")}},
+      {"blank, menu, blank", {BlankFrame(), menu, BlankFrame()}},
+      {"every glyph in every colour, then the menu", {EveryGlyphInEveryColour(), menu}},
+      {"last column and bottom-right cell", {LastColumns(), menu, LastColumns()}},
+      {"background bars and blanks over them",
+       {BackgroundBars(), BlankFrame(), BackgroundBars(), menu}},
+      {"cursor shapes and places",
+       {Cursor(menu, 24, 1, true, CursorShape::kUnderline),
+        Cursor(menu, 24, 5, true, CursorShape::kBlock),
+        Cursor(menu, 3, 81, true, CursorShape::kBlock),
+        Cursor(menu, 25, 80, false, CursorShape::kUnderline),
+        Cursor(menu, 1, 1, true, CursorShape::kUnderline)}},
+      {"a blank in another foreground",
+       {menu, WithCell(menu, 20, 70, {0x20, MakeAttribute(kYellow, kBlack)}),
+        WithCell(menu, 20, 70, {0x00, MakeAttribute(kRed, kBlack)})}},
+  };
+  for (const TerminalTraits& traits : AllTerminalKinds()) {
+    for (const auto& c : cases) {
+      Session session(traits);
+      for (std::size_t i = 0; i < c.frames.size(); ++i) {
+        session.Show(c.frames[i]);
+        EXPECT_TRUE(session.Shows(c.frames[i]))
+            << c.name << ", frame " << i << ", " << Describe(traits);
+      }
+    }
+  }
+}
+
+// Frames that change the way the program's screens do, and at random: cells, runs of text,
+// blanked areas, the cursor, and sometimes the whole window moved up or down.
+class FrameMutator {
+ public:
+  explicit FrameMutator(unsigned seed) : random_(seed) {}
+
+  Frame Next(Frame frame) {
+    switch (Pick(6)) {
+      case 0:
+        for (int i = Pick(6); i >= 0; --i) frame.At(Row(frame), Column(frame)) = RandomCell();
+        break;
+      case 1: {
+        const Cell cell = RandomCell();
+        const int row = Row(frame);
+        for (int column = Column(frame), n = Pick(30); column <= frame.columns && n > 0;
+             ++column, --n) {
+          frame.At(row, column) = {kGlyphs[static_cast<std::size_t>(Pick(kGlyphs.size()))],
+                                   cell.attribute};
+        }
+        break;
+      }
+      case 2: {
+        const Cell blank{0x20, RandomCell().attribute};
+        const int top = Row(frame);
+        for (int row = top, n = Pick(8); row <= frame.rows && n >= 0; ++row, --n) {
+          for (int column = Column(frame); column <= frame.columns; ++column)
+            frame.At(row, column) = blank;
+        }
+        break;
+      }
+      case 3: {
+        const int window = frame.rows - 1;
+        const int shift = Pick(9) - 4;
+        Frame moved = frame;
+        for (int row = 1; row <= window; ++row) {
+          const int from = row + shift;
+          for (int column = 1; column <= frame.columns; ++column) {
+            moved.At(row, column) = from >= 1 && from <= window ? frame.At(from, column) : Cell{};
+          }
+        }
+        frame = moved;
+        break;
+      }
+      default:
+        break;
+    }
+    frame.cursor_row = Row(frame);
+    frame.cursor_column = 1 + Pick(static_cast<std::size_t>(frame.columns + 1));
+    frame.cursor_visible = Pick(2) == 0;
+    frame.cursor_shape = Pick(2) == 0 ? CursorShape::kBlock : CursorShape::kUnderline;
+    return frame;
+  }
+
+ private:
+  static constexpr std::array<std::uint8_t, 14> kGlyphs{'A',  'z',  ' ',  ' ',  0x00, 0xCD, 0xBA,
+                                                        0x01, 0x1B, 0x0A, 0x7F, 0x9B, 0xFF, 0xDB};
+  int Pick(std::size_t n) { return static_cast<int>(random_() % n); }
+  int Row(const Frame& frame) { return 1 + Pick(static_cast<std::size_t>(frame.rows)); }
+  int Column(const Frame& frame) { return 1 + Pick(static_cast<std::size_t>(frame.columns)); }
+  Cell RandomCell() {
+    // Few colours, so that runs share them as on the real screens.
+    static constexpr std::array<std::uint8_t, 6> kAttributes{
+        MakeAttribute(kLightGrey, kBlack), MakeAttribute(kYellow, kBlack),
+        MakeAttribute(kWhite, kBlue),      MakeAttribute(kLightCyan, kBlack),
+        MakeAttribute(kBlack, kLightGrey), MakeAttribute(kRed, kDarkGrey)};
+    return {kGlyphs[static_cast<std::size_t>(Pick(kGlyphs.size()))],
+            kAttributes[static_cast<std::size_t>(Pick(kAttributes.size()))]};
+  }
+
+  std::mt19937 random_;
+};
+
+TEST(Presenter, RandomSequencesOfFramesReplayExactly) {
+  unsigned seed = 1;
+  for (const TerminalTraits& traits : AllTerminalKinds()) {
+    FrameMutator mutator(seed++);
+    Session session(traits);
+    Frame frame = MenuFrame();
+    for (int step = 0; step < 80; ++step) {
+      frame = mutator.Next(frame);
+      session.Show(frame);
+      ASSERT_TRUE(session.Shows(frame)) << "step " << step << ", " << Describe(traits);
+    }
+  }
+}
+
+TEST(Presenter, AfterAResizeRepaintsWhatFitsOnTheTerminal) {
+  const struct {
+    int columns, rows;
+  } sizes[] = {{80, 25}, {60, 20}, {100, 30}, {80, 24}, {79, 25}, {1, 1}, {120, 50}};
+  for (const TerminalTraits& traits : AllTerminalKinds()) {
+    Session session(traits);
+    Frame frame = Cursor(LastColumns(), 25, 81, true, CursorShape::kBlock);
+    session.Show(frame);
+    FrameMutator mutator(7);
+    for (const auto& size : sizes) {
+      session.Resize(size.columns, size.rows);
+      session.Show(frame);
+      EXPECT_TRUE(session.Shows(frame))
+          << size.columns << "x" << size.rows << ", " << Describe(traits);
+      frame = mutator.Next(frame);
+      session.Show(frame);
+      EXPECT_TRUE(session.Shows(frame))
+          << size.columns << "x" << size.rows << " then a change, " << Describe(traits);
+    }
+  }
+}
+
+TEST(Presenter, SendsNothingForAnUnchangedFrame) {
+  for (const TerminalTraits& traits : AllTerminalKinds()) {
+    Session session(traits);
+    const Frame frame = Cursor(MenuFrame(), 24, 7, true, CursorShape::kBlock);
+    session.Show(frame);
+    EXPECT_EQ(Escaped(session.Show(frame)), "") << Describe(traits);
+    // A blank's foreground cannot be seen.
+    EXPECT_EQ(Escaped(session.Show(WithCell(frame, 24, 60, {0x20, MakeAttribute(kRed, kBlack)}))),
+              "")
+        << Describe(traits);
+  }
+}
+
+TEST(Presenter, OneChangedCellSendsOneMoveOneColourAndOneGlyph) {
+  Session session({Charset::kUtf8, false, CursorStyleControl::kNone});
+  Frame frame = BlankFrame();
+  session.Show(frame);
+  frame.At(5, 10) = {'X', MakeAttribute(kYellow, kBlack)};
+  frame.cursor_row = 5;
+  frame.cursor_column = 11;
+  EXPECT_EQ(Escaped(session.Show(frame)), Escaped("\x1b[5;10H\x1b[93mX"));
+}
+
+TEST(Presenter, ChangesOnlyTheColourComponentsThatDiffer) {
+  Session session({Charset::kUtf8, false, CursorStyleControl::kNone});
+  Frame frame = BlankFrame();
+  session.Show(frame);
+  PutText(frame, 1, 1, "A", MakeAttribute(kYellow, kBlue));
+  PutText(frame, 1, 2, "B", MakeAttribute(kWhite, kBlue));
+  PutText(frame, 1, 3, "C", MakeAttribute(kWhite, kRed));
+  PutText(frame, 1, 4, "D", MakeAttribute(kRed, kLightGrey));
+  PutText(frame, 1, 5, " ", MakeAttribute(kBlue, kDarkGrey));  // a blank keeps the foreground
+  frame.cursor_column = 6;
+  // The hidden cursor stayed where the blank frame's painting ended: home first.
+  EXPECT_EQ(Escaped(session.Show(frame)),
+            Escaped("\x1b[H\x1b[93;44mA\x1b[97mB\x1b[41mC\x1b[31;47mD\x1b[100m "));
+}
+
+TEST(Presenter, PaintsTheFirstFrameWithAnExplicitBlackBackground) {
+  Session plain({Charset::kUtf8, false, CursorStyleControl::kNone});
+  const std::string first = plain.Show(BlankFrame());
+  EXPECT_EQ(Escaped(first.substr(0, 13)), Escaped("\x1b[H\x1b[0;37;40m"));
+  // Every cell written once; CR LF to the next row, CUP to the row below the scroll region.
+  // The cursor is hidden, so it is not taken home.
+  EXPECT_EQ(first.size(), 13u + 80 * 25 + 23 * 2 + 5);
+  EXPECT_EQ(plain.model().At(25, 80).background, 0);
+
+  Session erasing({Charset::kUtf8, true, CursorStyleControl::kNone});
+  EXPECT_EQ(Escaped(erasing.Show(BlankFrame())), Escaped("\x1b[0;37;40m\x1b[2J"));
+  EXPECT_EQ(erasing.model().At(25, 80).background, 0);
+}
+
+TEST(Presenter, SendsCursorVisibilityAndShapeOnlyOnChange) {
+  const struct {
+    CursorStyleControl style;
+    const char* block;
+    const char* underline;
+  } cases[] = {
+      {CursorStyleControl::kDecscusr, "\x1b[1 q", "\x1b[3 q"},
+      {CursorStyleControl::kLinuxConsole, "\x1b[?4c", "\x1b[?2c"},
+      {CursorStyleControl::kNone, "", ""},
+  };
+  for (const auto& c : cases) {
+    Session session({Charset::kUtf8, false, c.style});
+    const Frame menu = MenuFrame();
+    session.Show(menu);
+    const Frame block = Cursor(menu, menu.cursor_row, 1, true, CursorShape::kBlock);
+    // Showing the cursor first takes it to its place, then sets its shape and shows it.
+    const std::string shown = session.Show(block);
+    const std::string look = std::string(c.block) + "\x1b[?25h";
+    ASSERT_GE(shown.size(), look.size());
+    EXPECT_EQ(Escaped(shown.substr(shown.size() - look.size())), Escaped(look));
+    EXPECT_LE(shown.size() - look.size(), 8u) << "one cursor move: " << Escaped(shown);
+    EXPECT_EQ(Escaped(session.Show(block)), "");
+    EXPECT_EQ(
+        Escaped(session.Show(Cursor(block, block.cursor_row, 1, true, CursorShape::kUnderline))),
+        Escaped(c.underline));
+    EXPECT_EQ(
+        Escaped(session.Show(Cursor(block, block.cursor_row, 1, false, CursorShape::kUnderline))),
+        Escaped("\x1b[?25l"));
+  }
+}
+
+TEST(Presenter, EntersAndLeavesTheSessionWithTheModesItNeeds) {
+  Presenter presenter({Charset::kUtf8, false, CursorStyleControl::kDecscusr});
+  EXPECT_EQ(Escaped(presenter.EnterSession(80, 25)), Escaped("\x1b[1;24r\x1b[?7l\x1b[?25l"));
+  Frame last = MenuFrame();
+  last.cursor_row = 7;
+  last.cursor_column = 81;
+  EXPECT_EQ(Escaped(presenter.LeaveSession(last)),
+            Escaped("\x1b[0m\x1b[r\x1b[?7h\x1b[0 q\x1b[7;80H\x1b[?25h"));
+
+  Presenter linux_console({Charset::kUtf8, false, CursorStyleControl::kLinuxConsole});
+  EXPECT_EQ(Escaped(linux_console.LeaveSession(BlankFrame())),
+            Escaped("\x1b[0m\x1b[r\x1b[?7h\x1b[?0c\x1b[H\x1b[?25h"));
+}
+
+}  // namespace
+}  // namespace grixzarn

@@ -1,0 +1,582 @@
+#include "console/presenter/vt_model.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "console/code_page_437.h"
+
+namespace grixzarn::testing {
+
+namespace {
+
+std::string Printable(std::string_view bytes) {
+  std::string text;
+  for (const char ch : bytes) {
+    const auto byte = static_cast<unsigned char>(ch);
+    if (byte >= 0x20 && byte < 0x7F) {
+      text += ch;
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+      text += hex;
+    }
+  }
+  return text;
+}
+
+int ParameterOr(const std::vector<int>& parameters, std::size_t index, int fallback) {
+  if (index >= parameters.size() || parameters[index] == 0) return fallback;
+  return parameters[index];
+}
+
+}  // namespace
+
+VtModel::VtModel(VtOptions options)
+    : options_(options),
+      cells_(static_cast<std::size_t>(options.columns * options.rows)),
+      bottom_(options.rows) {}
+
+void VtModel::Fail(const std::string& what) const {
+  throw VtModelError("at byte " + std::to_string(offset_) + ": " + what);
+}
+
+void VtModel::NeedRow(const char* what) const {
+  if (!row_known_) Fail(std::string(what) + " with the cursor row unknown");
+}
+
+void VtModel::NeedColumn(const char* what) const {
+  if (!column_known_) Fail(std::string(what) + " with the cursor column unknown");
+}
+
+void VtModel::Feed(std::string_view bytes) {
+  for (std::size_t at = 0; at < bytes.size();) {
+    offset_ = at;
+    const auto byte = static_cast<unsigned char>(bytes[at]);
+    switch (byte) {
+      case 0x1B:
+        at = Escape(bytes, at);
+        break;
+      case '\r':
+        column_ = 1;
+        column_known_ = true;
+        ++at;
+        break;
+      case '\n':
+        LineFeed();
+        ++at;
+        break;
+      case '\b':
+        NeedColumn("BS");
+        column_ = std::max(1, column_ - 1);
+        ++at;
+        break;
+      default:
+        at = Glyph(bytes, at);
+        break;
+    }
+  }
+}
+
+std::size_t VtModel::Escape(std::string_view bytes, std::size_t at) {
+  if (at + 1 >= bytes.size()) Fail("ESC at the end");
+  if (bytes[at + 1] == 'M') {
+    ReverseIndex();
+    return at + 2;
+  }
+  if (bytes[at + 1] != '[') Fail("ESC followed by " + Printable(bytes.substr(at + 1, 1)));
+  std::size_t next = at + 2;
+  char private_marker = 0;
+  if (next < bytes.size() && bytes[next] == '?') private_marker = bytes[next++];
+  std::vector<int> parameters;
+  bool in_parameter = false;
+  for (; next < bytes.size(); ++next) {
+    const char ch = bytes[next];
+    if (ch >= '0' && ch <= '9') {
+      if (!in_parameter) parameters.push_back(0);
+      in_parameter = true;
+      parameters.back() = parameters.back() * 10 + (ch - '0');
+    } else if (ch == ';') {
+      if (!in_parameter) parameters.push_back(0);
+      in_parameter = false;
+    } else {
+      break;
+    }
+  }
+  char intermediate = 0;
+  if (next < bytes.size() && bytes[next] == ' ') intermediate = bytes[next++];
+  if (next >= bytes.size()) Fail("unfinished CSI " + Printable(bytes.substr(at)));
+  const char final = bytes[next];
+  if (final < 0x40 || final > 0x7E) Fail("bad CSI " + Printable(bytes.substr(at, next - at + 1)));
+  try {
+    Csi(private_marker, intermediate, parameters, final);
+  } catch (const VtModelError& error) {
+    throw VtModelError(std::string(error.what()) + " in " +
+                       Printable(bytes.substr(at, next - at + 1)));
+  }
+  return next + 1;
+}
+
+void VtModel::Csi(char private_marker, char intermediate, const std::vector<int>& p, char final) {
+  if (private_marker == '?') {
+    if (intermediate != 0 || p.size() != 1) Fail("unknown private sequence");
+    if (final == 'h' || final == 'l') return PrivateMode(p[0], final == 'h');
+    if (final == 'c') {
+      linux_cursor_size_ = p[0];
+      return;
+    }
+    Fail("unknown private sequence");
+  }
+  if (intermediate == ' ') {
+    if (final != 'q' || p.size() > 1) Fail("unknown sequence with an intermediate");
+    dec_cursor_style_ = ParameterOr(p, 0, 0);
+    return;
+  }
+  if (intermediate != 0) Fail("unknown intermediate");
+  const int n = ParameterOr(p, 0, 1);
+  switch (final) {
+    case 'H':  // CUP
+      if (p.size() > 2) Fail("CUP with more than two parameters");
+      row_ = std::min(n, options_.rows);
+      column_ = std::min(ParameterOr(p, 1, 1), options_.columns);
+      row_known_ = column_known_ = true;
+      return;
+    case 'G':  // CHA
+      column_ = std::min(n, options_.columns);
+      column_known_ = true;
+      return;
+    case 'C':  // CUF
+      NeedColumn("CUF");
+      column_ = std::min(column_ + n, options_.columns);
+      return;
+    case 'D':  // CUB
+      NeedColumn("CUB");
+      column_ = std::max(column_ - n, 1);
+      return;
+    case 'A':  // CUU
+      NeedRow("CUU");
+      if (row_ >= top_ && row_ - n < top_) Fail("CUU across the top margin");
+      row_ = std::max(row_ - n, 1);
+      return;
+    case 'B':  // CUD
+      NeedRow("CUD");
+      if (row_ <= bottom_ && row_ + n > bottom_) Fail("CUD across the bottom margin");
+      row_ = std::min(row_ + n, options_.rows);
+      return;
+    case 'K':  // EL
+      if (!p.empty() && p[0] != 0) Fail("EL other than to the line end");
+      NeedRow("EL");
+      NeedColumn("EL");
+      Erase(row_, column_, options_.columns);
+      return;
+    case 'X':  // ECH
+      NeedRow("ECH");
+      NeedColumn("ECH");
+      Erase(row_, column_, std::min(options_.columns, column_ + n - 1));
+      return;
+    case 'J':  // ED
+      if (p.size() != 1 || p[0] != 2) Fail("ED other than the whole screen");
+      for (int row = 1; row <= options_.rows; ++row) Erase(row, 1, options_.columns);
+      return;
+    case 'r': {  // DECSTBM
+      const int top = ParameterOr(p, 0, 1);
+      const int bottom = ParameterOr(p, 1, options_.rows);
+      if (p.size() > 2 || top >= bottom || bottom > options_.rows) Fail("bad DECSTBM");
+      top_ = top;
+      bottom_ = bottom;
+      // Homed, to the screen's or the region's origin depending on DECOM: not relied on.
+      row_known_ = column_known_ = false;
+      return;
+    }
+    case 'm':
+      return Sgr(p);
+    default:
+      Fail("unknown CSI final");
+  }
+}
+
+void VtModel::Sgr(const std::vector<int>& parameters) {
+  if (parameters.empty()) Fail("SGR without parameters");
+  for (const int value : parameters) {
+    if (value == 0) {
+      foreground_ = background_ = kDefaultColour;
+      attributes_reset_ = true;
+    } else if (value >= 30 && value <= 37) {
+      foreground_ = value - 30;
+    } else if (value >= 90 && value <= 97) {
+      foreground_ = value - 90 + 8;
+    } else if (value >= 40 && value <= 47) {
+      background_ = value - 40;
+    } else if (value >= 100 && value <= 107) {
+      background_ = value - 100 + 8;
+    } else {
+      Fail("SGR parameter " + std::to_string(value));
+    }
+  }
+}
+
+void VtModel::PrivateMode(int mode, bool set) {
+  if (mode == 7) {
+    autowrap_ = set;
+  } else if (mode == 25) {
+    cursor_visible_ = set;
+  } else {
+    Fail("private mode " + std::to_string(mode));
+  }
+}
+
+std::size_t VtModel::Glyph(std::string_view bytes, std::size_t at) {
+  const auto byte = static_cast<unsigned char>(bytes[at]);
+  if (byte < 0x20 || byte == 0x7F) Fail("control byte " + Printable(bytes.substr(at, 1)));
+  switch (options_.charset) {
+    case Charset::kAscii:
+      if (byte >= 0x80) Fail("byte above ASCII " + Printable(bytes.substr(at, 1)));
+      Put(byte);
+      return at + 1;
+    case Charset::kCp437:
+      if (byte >= 0x80 && byte < 0xA0) Fail("C1 control byte " + Printable(bytes.substr(at, 1)));
+      Put(Cp437ToUnicode(byte));
+      return at + 1;
+    case Charset::kUtf8:
+      break;
+  }
+  if (byte < 0x80) {
+    Put(byte);
+    return at + 1;
+  }
+  const int length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC2 ? 2 : 0;
+  if (length == 0 || byte > 0xF4 || at + static_cast<std::size_t>(length) > bytes.size()) {
+    Fail("bad UTF-8 " + Printable(bytes.substr(at, 1)));
+  }
+  char32_t character = byte & (0x7F >> length);
+  for (int i = 1; i < length; ++i) {
+    const auto continuation = static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+    if ((continuation & 0xC0) != 0x80) Fail("bad UTF-8 continuation");
+    character = (character << 6) | (continuation & 0x3Fu);
+  }
+  if (character < 0xA0) Fail("C1 control as UTF-8");
+  Put(character);
+  return at + static_cast<std::size_t>(length);
+}
+
+void VtModel::Put(char32_t character) {
+  NeedRow("glyph");
+  NeedColumn("glyph");
+  if (!attributes_reset_) Fail("glyph before the attributes were reset");
+  CellAt(row_, column_) = {character, foreground_, background_};
+  // In the last column terminals differ: autowrap off keeps the cursor there, autowrap on
+  // leaves a wrap pending that some moves clear and others do not.
+  if (column_ == options_.columns) {
+    column_known_ = false;
+  } else {
+    ++column_;
+  }
+}
+
+void VtModel::LineFeed() {
+  NeedRow("LF");
+  if (row_ == bottom_) {
+    ScrollRegion(1);
+  } else if (row_ < options_.rows) {
+    ++row_;
+  }
+  // With ONLCR the line feed also returns the carriage.
+  if (column_ != 1) column_known_ = false;
+}
+
+void VtModel::ReverseIndex() {
+  NeedRow("RI");
+  if (row_ == top_) {
+    ScrollRegion(-1);
+  } else if (row_ > 1) {
+    --row_;
+  }
+}
+
+void VtModel::ScrollRegion(int shift) {
+  const auto begin = cells_.begin() + (top_ - 1) * options_.columns;
+  const auto end = cells_.begin() + bottom_ * options_.columns;
+  const auto width = options_.columns;
+  if (shift > 0) {
+    std::move(begin + width, end, begin);
+    std::fill(end - width, end, Blank());
+  } else {
+    std::move_backward(begin, end - width, end);
+    std::fill(begin, begin + width, Blank());
+  }
+}
+
+void VtModel::Erase(int row, int from_column, int to_column) {
+  if (!options_.back_colour_erase)
+    Fail("erase on a terminal without bce (it would blank in the default colours)");
+  for (int column = from_column; column <= to_column; ++column) CellAt(row, column) = Blank();
+}
+
+VtCell VtModel::Blank() const {
+  if (!options_.back_colour_erase) return {U' ', kDefaultColour, kDefaultColour};
+  return {U' ', foreground_, background_};
+}
+
+Frame BlankFrame(int columns, int rows, std::uint8_t attribute) {
+  Frame frame;
+  frame.columns = columns;
+  frame.rows = rows;
+  frame.cells.assign(static_cast<std::size_t>(columns * rows), Cell{0x20, attribute});
+  return frame;
+}
+
+void PutText(Frame& frame, int row, int column, std::string_view text, std::uint8_t attribute) {
+  for (const char ch : text) {
+    if (column > frame.columns) break;
+    frame.At(row, column++) = {static_cast<std::uint8_t>(ch), attribute};
+  }
+}
+
+Frame MenuFrame(int first_line, std::string_view skill) {
+  constexpr std::uint8_t kBox = MakeAttribute(kYellow, kBlack);
+  constexpr std::uint8_t kKey = MakeAttribute(kLightCyan, kBlack);
+  constexpr std::uint8_t kLabel = MakeAttribute(kLightGrey, kBlack);
+  constexpr std::uint8_t kValue = MakeAttribute(kWhite, kBlack);
+  struct Line {
+    std::string key, label, value;
+  };
+  const std::string rule(60, '\xCD');
+  std::vector<Line> lines = {
+      {"", "\xC9" + rule + "\xBB", ""},
+      {"", "\xBA        GRIX ZARN CONFIG                                    \xBA", ""},
+      {"", "\xC8" + rule + "\xBC", ""},
+      {"", "", ""},
+      {"(A)", " Death Match     [", "OFF]"},
+      {"(B)", " Host            [", "ON ]"},
+      {"(C)", " Skill Level     [", std::string(skill) + "]"},
+      {"(D)", " Episode         [", " 1 ]"},
+      {"(E)", " Baud Rate       [", " 9600 ]"},
+      {"(F)", " Dial Command    [", "ATDT]"},
+      {"(G)", " Number to dial  [", "5551234]"},
+      {"(H)", " Serial Port     [", " 2 ]"},
+      {"(I)", " Load Game       [", "NONE]"},
+      {"", "", ""},
+      {"(Q)", " Save and quit", ""},
+      {"(!)", " Quit without saving", ""},
+  };
+  while (lines.size() < 27)
+    lines.push_back({"", "\xC4\xC4 note " + std::to_string(lines.size()), ""});
+  Frame frame = BlankFrame();
+  for (int row = 1; row < frame.rows; ++row) {
+    const auto index = static_cast<std::size_t>(first_line - 1 + row - 1);
+    if (index >= lines.size()) break;
+    const Line& line = lines[index];
+    PutText(frame, row, 1, line.key, kKey);
+    PutText(frame, row, 1 + static_cast<int>(line.key.size()), line.label,
+            line.key.empty() ? kBox : kLabel);
+    PutText(frame, row, 1 + static_cast<int>(line.key.size() + line.label.size()), line.value,
+            kValue);
+  }
+  // The cursor waits on the row after the last line.
+  frame.cursor_row = std::min(frame.rows - 1, 28 - first_line + 1);
+  frame.cursor_column = 1;
+  return frame;
+}
+
+// A choice menu written below the menu pushes it up by four rows.
+Frame ChoiceMenuFrame() {
+  Frame frame = MenuFrame(9);
+  const std::uint8_t prompt = MakeAttribute(kYellow, kBlack);
+  PutText(frame, 20, 1, "Skill level:", prompt);
+  PutText(frame, 21, 1, "  1  Easy", MakeAttribute(kLightGrey, kBlack));
+  PutText(frame, 22, 1, "  2  Medium", MakeAttribute(kLightGrey, kBlack));
+  PutText(frame, 23, 1, "  3  Hard", MakeAttribute(kLightGrey, kBlack));
+  PutText(frame, 24, 1, "Choice (1-3):", prompt);
+  frame.cursor_row = 24;
+  frame.cursor_column = 15;
+  frame.cursor_visible = true;
+  return frame;
+}
+
+// The window rows moved up by `shift` (down when negative); rows moved in are blank.
+Frame ShiftedFrame(const Frame& frame, int shift) {
+  Frame moved = frame;
+  const int window = frame.rows - 1;
+  for (int row = 1; row <= window; ++row) {
+    for (int column = 1; column <= frame.columns; ++column) {
+      const int from = row + shift;
+      moved.At(row, column) = from >= 1 && from <= window ? frame.At(from, column) : Cell{};
+    }
+  }
+  return moved;
+}
+
+char32_t ExpectedCharacter(Charset charset, std::uint8_t glyph) {
+  const bool acted_on = glyph < 0x20 || (glyph >= 0x7F && glyph < 0xA0);
+  switch (charset) {
+    case Charset::kUtf8:
+      return Cp437ToUnicode(glyph);
+    case Charset::kCp437:
+      return acted_on ? static_cast<char32_t>(Cp437ToAscii(glyph)) : Cp437ToUnicode(glyph);
+    case Charset::kAscii:
+      return static_cast<char32_t>(Cp437ToAscii(glyph));
+  }
+  return U'?';
+}
+
+int ExpectedAnsiColour(int pc_colour) {
+  // PC: blue 1, green 2, red 4, bright 8. ANSI: red 1, green 2, blue 4, bright 8.
+  static constexpr int kAnsi[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+  return kAnsi[pc_colour & 15];
+}
+
+namespace {
+
+class FaultList {
+ public:
+  void Add(const std::string& text) {
+    if (++count_ <= kShown) text_ += "\n  " + text;
+  }
+  ::testing::AssertionResult Result() const {
+    if (count_ == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << count_ << " faults:" << text_;
+  }
+  void Merge(const ::testing::AssertionResult& other) {
+    if (!other) Add(other.message());
+  }
+
+ private:
+  static constexpr int kShown = 8;
+  int count_ = 0;
+  std::string text_;
+};
+
+std::string Position(int row, int column) {
+  return std::to_string(row) + "," + std::to_string(column);
+}
+
+std::string CellText(char32_t character, int foreground, int background) {
+  return "U+" + std::to_string(static_cast<unsigned>(character)) + " fg " +
+         std::to_string(foreground) + " bg " + std::to_string(background);
+}
+
+}  // namespace
+
+ScreenReading VtModel::Reading() const {
+  return {
+      options_.columns, options_.rows, cells_, row_known_ ? row_ : 0, column_known_ ? column_ : 0,
+      cursor_visible_};
+}
+
+::testing::AssertionResult ReadingShowsFrame(const ScreenReading& screen, const Frame& frame,
+                                             const TerminalTraits& traits, int columns, int rows) {
+  FaultList faults;
+  for (int row = 1; row <= rows; ++row) {
+    for (int column = 1; column <= columns; ++column) {
+      const Cell& want = frame.At(row, column);
+      const VtCell& got = screen.At(row, column);
+      const char32_t character = ExpectedCharacter(traits.charset, want.glyph);
+      const int background = ExpectedAnsiColour(BackgroundOf(want.attribute));
+      const int foreground = ExpectedAnsiColour(ForegroundOf(want.attribute));
+      if (got.character != character || got.background != background ||
+          (character != U' ' && got.foreground != foreground)) {
+        faults.Add("cell " + Position(row, column) + ": want " +
+                   CellText(character, foreground, background) + ", got " +
+                   CellText(got.character, got.foreground, got.background));
+      }
+    }
+  }
+  const int cursor_row = std::clamp(frame.cursor_row, 1, rows);
+  const int cursor_column = std::clamp(frame.cursor_column, 1, columns);
+  // Where a hidden cursor stands is nobody's business until it shows again.
+  if (frame.cursor_visible &&
+      (screen.cursor_row != cursor_row || screen.cursor_column != cursor_column)) {
+    faults.Add("cursor at " + Position(screen.cursor_row, screen.cursor_column) + ", want " +
+               Position(cursor_row, cursor_column));
+  }
+  if (screen.cursor_visible != frame.cursor_visible) faults.Add("cursor visibility");
+  return faults.Result();
+}
+
+::testing::AssertionResult ShowsFrame(const VtModel& model, const Frame& frame,
+                                      const TerminalTraits& traits, int columns, int rows) {
+  FaultList faults;
+  faults.Merge(ReadingShowsFrame(model.Reading(), frame, traits, columns, rows));
+  if (frame.cursor_visible) {
+    const bool block = frame.cursor_shape == CursorShape::kBlock;
+    if (traits.cursor_style == CursorStyleControl::kDecscusr &&
+        model.dec_cursor_style() != (block ? 1 : 3)) {
+      faults.Add("DECSCUSR style " + std::to_string(model.dec_cursor_style()));
+    }
+    if (traits.cursor_style == CursorStyleControl::kLinuxConsole &&
+        model.linux_cursor_size() != (block ? 4 : 2)) {
+      faults.Add("Linux cursor size " + std::to_string(model.linux_cursor_size()));
+    }
+  }
+  if (model.autowrap()) faults.Add("autowrap on");
+  return faults.Result();
+}
+
+std::string Escaped(const std::string& bytes) {
+  std::string text;
+  for (const char ch : bytes) {
+    if (ch == '\x1b') {
+      text += "\\e";
+    } else if (static_cast<unsigned char>(ch) < 0x20) {
+      text += "\\x" + std::to_string(static_cast<int>(ch));
+    } else {
+      text += ch;
+    }
+  }
+  return text;
+}
+
+std::string Describe(const TerminalTraits& traits) {
+  static constexpr const char* kCharsets[] = {"utf-8", "cp437", "ascii"};
+  static constexpr const char* kStyles[] = {"no shape", "DECSCUSR", "linux"};
+  return std::string(kCharsets[static_cast<int>(traits.charset)]) +
+         (traits.back_colour_erase ? ", bce, " : ", no bce, ") +
+         kStyles[static_cast<int>(traits.cursor_style)];
+}
+
+std::vector<TerminalTraits> AllTerminalKinds() {
+  std::vector<TerminalTraits> all;
+  for (const Charset charset : {Charset::kUtf8, Charset::kCp437, Charset::kAscii}) {
+    for (const bool bce : {false, true}) {
+      for (const CursorStyleControl style :
+           {CursorStyleControl::kNone, CursorStyleControl::kDecscusr,
+            CursorStyleControl::kLinuxConsole}) {
+        all.push_back({charset, bce, style});
+      }
+    }
+  }
+  return all;
+}
+
+PresenterSession::PresenterSession(TerminalTraits traits, int columns, int rows)
+    : traits_(traits),
+      presenter_(traits),
+      model_({columns, rows, traits.charset, traits.back_colour_erase}) {
+  Feed(presenter_.EnterSession(columns, rows));
+}
+
+std::string PresenterSession::Show(const Frame& frame) {
+  std::string out;
+  presenter_.Present(frame, out);
+  Feed(out);
+  return out;
+}
+
+void PresenterSession::Resize(int columns, int rows) {
+  presenter_.Invalidate(columns, rows);
+  model_ = VtModel({columns, rows, traits_.charset, traits_.back_colour_erase});
+}
+
+::testing::AssertionResult PresenterSession::Shows(const Frame& frame) const {
+  return ShowsFrame(model_, frame, traits_, std::min(frame.columns, model_.columns()),
+                    std::min(frame.rows, model_.rows()));
+}
+
+void PresenterSession::Feed(const std::string& bytes) {
+  try {
+    model_.Feed(bytes);
+  } catch (const VtModelError& error) {
+    ADD_FAILURE() << Describe(traits_) << ": " << error.what() << "\n  in " << Escaped(bytes);
+  }
+}
+
+}  // namespace grixzarn::testing
