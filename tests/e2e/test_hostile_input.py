@@ -16,19 +16,14 @@ import tempfile
 import time
 import unittest
 
-from tmux_harness import BIN, TmuxRun, tmux_available
+from tmux_harness import BIN, TmuxRun, built_with_address_sanitizer, tmux_available
 
 MEGABYTE = 1 << 20
 
 
-def built_with_address_sanitizer():
-    with open(BIN, "rb") as f:
-        return b"__asan_init" in f.read()
-
-
 # AddressSanitizer keeps freed memory in quarantine, so resident size grows without a leak,
 # and valgrind cannot run its binaries: those checks belong to the plain build.
-SANITIZED = os.path.exists(BIN) and built_with_address_sanitizer()
+SANITIZED = built_with_address_sanitizer()
 REPORT = re.compile(rb"(.+) in module GRIXZARN at address [0-9A-F]{4}:[0-9A-F]{4}\r\n$")
 # Keys that leave the menu, or break a line entry; left out where the input must run to its end.
 LEAVING_KEYS = b"!qQ\x03"

@@ -8,7 +8,9 @@ import subprocess
 import tempfile
 import unittest
 
-from tmux_harness import BIN
+from tmux_harness import BIN, built_with_address_sanitizer
+
+PLAIN_BUILD = not built_with_address_sanitizer()
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 BUILD = os.path.dirname(os.path.abspath(BIN))
@@ -57,6 +59,7 @@ class Installing(unittest.TestCase):
             check_version(self, os.path.join(prefix, "bin", "grixzarn"))
 
     @unittest.skipUnless(shutil.which("ldd"), "ldd is not installed")
+    @unittest.skipUnless(PLAIN_BUILD, "the sanitizer build links the sanitizers' runtimes")
     def test_the_program_needs_only_the_c_library_and_the_cxx_runtime(self):
         listing = subprocess.run(["ldd", BIN], capture_output=True, text=True).stdout
         libraries = [line.split()[0] for line in listing.splitlines() if line.strip()]
@@ -94,6 +97,7 @@ class DebianPackage(unittest.TestCase):
                             f"{entry} is listed but not packaged")
         check_version(self, os.path.join(root, "usr", "bin", "grixzarn"))
 
+    @unittest.skipUnless(PLAIN_BUILD, "the sanitizer build links the sanitizers' runtimes")
     def test_the_package_depends_only_on_the_c_library_and_the_cxx_runtime(self):
         depends = subprocess.run(["dpkg-deb", "-f", self.deb, "Depends"], check=True,
                                  capture_output=True, text=True).stdout

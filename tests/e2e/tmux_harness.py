@@ -17,6 +17,16 @@ import uuid
 BIN = os.environ.get("GRIXZARN_BIN") or os.path.join(
     os.path.dirname(__file__), "..", "..", "build", "grixzarn")
 
+def built_with_address_sanitizer():
+    """True for the sanitizer build of the program, which links the sanitizers' runtimes and
+    keeps freed memory in quarantine: checks of linked libraries, memory size and valgrind
+    belong to the plain build."""
+    if not os.path.exists(BIN):
+        return False
+    with open(BIN, "rb") as f:
+        return b"__asan_init" in f.read()
+
+
 WRAPPER = """#!/bin/sh
 control="$1"; shift
 stty -a > "$control/stty.before" 2>&1
