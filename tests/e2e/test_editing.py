@@ -3,9 +3,9 @@
 import os
 import unittest
 
+from expected_menu import INDENT
 from tmux_harness import TmuxRun, tmux_available
 
-INDENT = " " * 17
 # DeathMatch ON, Host ON, 2400, ATDT, 5551234, port 2, skill 3, episode 1, no saved game.
 RECORD = b"ON ON 2400 ATDT5551234" + b"2" + bytes([3, 0, 1, 0]) + b"OFFOFF"
 

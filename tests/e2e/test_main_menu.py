@@ -3,37 +3,8 @@
 import os
 import unittest
 
+from expected_menu import INDENT, expected_rows
 from tmux_harness import TmuxRun, tmux_available
-
-INDENT = " " * 17
-# The rows a 25-row terminal shows after the menu is drawn: the menu's lines 5 to 27.
-EMPTY_RECORD_ROWS = [
-    " " * 33 + "By:",
-    " " * 21 + "·∙─" + "───" + "────╡" + "YuRl" + "╞────" + "───" + "─∙·",
-    "",
-    INDENT + "This Program is designed to modify",
-    INDENT + "Your Hollent.cfg which is used with",
-    INDENT + "playing Zarn via GRIX.  If you have",
-    INDENT + "Any questions either call Quillhaven",
-    INDENT + "BBS 555-0142, and drop me a line,",
-    " " * 20 + "Or Internet: yurl@example.org",
-    "",
-    " " * 25 + "Main Menu",
-    " " * 26 + "───────",
-    INDENT + "(A) Death Match [   ]",
-    INDENT + "(B) Host        [   ]",
-    INDENT + "(C) Skill Level [ 0 ]",
-    INDENT + "(D) Episode     [ 0 ]",
-    INDENT + "(E) Baud        [     ]",
-    INDENT + "(F) Dial Method [    ]",
-    INDENT + "(G) Number      [       ]",
-    INDENT + "(H) Port        [ ]",
-    INDENT + "(I) Load Save   [   ]",
-    INDENT + "(Q) Quit",
-    INDENT + "(!) Abort!",
-    "",
-    "",
-]
 
 WHITE, LIGHT_BLUE, DARK_GREY, LIGHT_GREY, MAGENTA, LIGHT_CYAN = 15, 9, 8, 7, 5, 11
 
@@ -44,7 +15,7 @@ class MainMenuScreen(unittest.TestCase):
         with TmuxRun() as run:
             run.wait_for_text("(!) Abort!")
             rows = run.wait_settled()
-            self.assertEqual(rows, [r.rstrip() for r in EMPTY_RECORD_ROWS])
+            self.assertEqual(rows, expected_rows(25))
             self.assertEqual(run.file("GRIXZARN.DAT"), b"", "the data file is created empty")
             self.assertEqual(run.cursor_after_abort(), (24, 1))
 
