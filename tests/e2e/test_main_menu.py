@@ -55,6 +55,12 @@ class LeavingTheMenu(unittest.TestCase):
             self.assertEqual(run.stty("after"), run.stty("before"))
             self.assertIn(INDENT + "(!) Abort!", run.rows(), "the last screen stays")
 
+    def test_keys_typed_before_the_program_starts_are_kept(self):
+        with TmuxRun(prefix="sleep 0.5;") as run:
+            run.send_text("!")  # typed while the shell still sleeps
+            self.assertEqual(run.wait_exit(), 0)
+            self.assertEqual(run.file("GRIXZARN.DAT"), b"")
+
     def test_quit_saves_the_record(self):
         with TmuxRun() as run:
             with open(os.path.join(run.workdir, "GRIXZARN.DAT"), "wb") as f:

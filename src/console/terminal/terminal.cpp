@@ -27,7 +27,9 @@ void Terminal::EnterRawMode() {
   // and the shell after us expects its own settings anyway.
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
-  if (tcsetattr(fd_, TCSAFLUSH, &raw) == 0) raw_ = true;
+  // TCSANOW, not TCSAFLUSH: keys typed before the program started are type-ahead, kept as a
+  // PC keyboard keeps them.
+  if (tcsetattr(fd_, TCSANOW, &raw) == 0) raw_ = true;
 }
 
 void Terminal::RestoreMode() {
