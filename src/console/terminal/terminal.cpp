@@ -23,8 +23,9 @@ void Terminal::EnterRawMode() {
   raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
   raw.c_cflag |= CS8;
-  // Output post-processing stays as it was: we send CR and LF ourselves where we mean them,
-  // and the shell after us expects its own settings anyway.
+  // No output post-processing: every byte the presenter counts is a byte on the wire (a line
+  // feed is not doubled into CR LF on a slow link).
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   // TCSANOW, not TCSAFLUSH: keys typed before the program started are type-ahead, kept as a
