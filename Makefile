@@ -14,7 +14,10 @@ build:
 run: build
 	$(BUILD_DIR)/grixzarn
 
+# The end-to-end tests also drive GNU screen and terminals whose terminfo entries a base system
+# lacks; the set-up step installs them where it may (see tests/tools/install_test_tools.sh).
 test: build
+	tests/tools/install_test_tools.sh
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
 # Bytes on the wire in tmux (against a lower bound and ncurses), start-up time, memory, and

@@ -1,6 +1,5 @@
 """Changing settings from the menu as an operator does, read back from a real terminal."""
 
-import os
 import unittest
 
 from expected_menu import INDENT
@@ -22,11 +21,7 @@ BANNER = (
 
 
 def start_with(record):
-    run = TmuxRun()
-    if record is not None:
-        with open(os.path.join(run.workdir, "GRIXZARN.DAT"), "wb") as f:
-            f.write(record)
-    return run
+    return TmuxRun(files={} if record is None else {"GRIXZARN.DAT": record})
 
 
 @unittest.skipUnless(tmux_available(), "tmux is not installed")

@@ -1,6 +1,5 @@
 """The menu screen as a real terminal shows it, and the two ways out of the menu."""
 
-import os
 import unittest
 
 from expected_menu import INDENT, expected_rows
@@ -62,16 +61,14 @@ class LeavingTheMenu(unittest.TestCase):
             self.assertEqual(run.file("GRIXZARN.DAT"), b"")
 
     def test_quit_saves_the_record(self):
-        with TmuxRun() as run:
-            with open(os.path.join(run.workdir, "GRIXZARN.DAT"), "wb") as f:
-                f.write(b"ON OFF9600 ATDP5551234" + b"3" + bytes([2, 0, 1, 0]) + b"OFFOFF")
+        record = b"ON OFF9600 ATDP5551234" + b"3" + bytes([2, 0, 1, 0]) + b"OFFOFF"
+        with TmuxRun(files={"GRIXZARN.DAT": record}) as run:
             run.wait_for_text("(!) Abort!")
             self.assertIn(INDENT + "(C) Skill Level [ 2 ]", run.rows())
             run.send_text("x1\t")  # keys outside the table only redraw
             run.send_text("q")
             self.assertEqual(run.wait_exit(), 0)
-            self.assertEqual(run.file("GRIXZARN.DAT"),
-                             b"ON OFF9600 ATDP5551234" + b"3" + bytes([2, 0, 1, 0]) + b"OFFOFF")
+            self.assertEqual(run.file("GRIXZARN.DAT"), record)
             self.assertEqual(run.stty("after"), run.stty("before"))
 
 

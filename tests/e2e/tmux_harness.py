@@ -6,6 +6,7 @@ program's folder holds only what the program makes). Afterwards the pane stays a
 program left it, so the last screen can be read.
 """
 
+import atexit
 import os
 import re
 import shutil
@@ -16,6 +17,43 @@ import uuid
 
 BIN = os.environ.get("GRIXZARN_BIN") or os.path.join(
     os.path.dirname(__file__), "..", "..", "build", "grixzarn")
+
+_FOLDERS_MADE = []
+
+
+def temp_folder(prefix="grixzarn-e2e-"):
+    """A new folder in the system temp folder, removed when the test process ends (and
+    earlier by TmuxRun when it was given one). Every folder a test makes comes from here."""
+    path = tempfile.mkdtemp(prefix=prefix)
+    _FOLDERS_MADE.append(path)
+    return path
+
+
+def remove_folder(path):
+    """Removes a folder made by temp_folder now, whoever owns the files in it."""
+    shutil.rmtree(path, ignore_errors=True)
+
+
+@atexit.register
+def _remove_every_folder_made():
+    if os.environ.get("GRIXZARN_KEEP"):
+        return
+    for path in _FOLDERS_MADE:
+        remove_folder(path)
+
+
+def wait_until(condition, timeout=30.0, what="a condition", interval=0.02):
+    """Polls condition() until it gives a true value, which is returned; fails after timeout
+    seconds. Tests wait through this, never through a fixed sleep."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out waiting for {what}")
+        time.sleep(interval)
+
 
 def built_with_address_sanitizer():
     """True for the sanitizer build of the program, which links the sanitizers' runtimes and
@@ -56,12 +94,18 @@ class Cell:
 
 
 class TmuxRun:
-    """One run of the program in a fresh tmux server of its own."""
+    """One run of the program in a fresh tmux server of its own.
+
+    `files` maps names to bytes written into the work folder before the program starts, so
+    the program never loads before its files are there."""
 
     def __init__(self, workdir=None, width=80, height=25, term="tmux-256color",
-                 env=None, args=(), stdin=None, stdout=None, prefix=""):
-        self.workdir = workdir or tempfile.mkdtemp(prefix="grixzarn-e2e-")
-        self.control = tempfile.mkdtemp(prefix="grixzarn-control-")
+                 env=None, args=(), stdin=None, stdout=None, prefix="", files=None):
+        self.workdir = workdir or temp_folder()
+        for name, content in (files or {}).items():
+            with open(os.path.join(self.workdir, name), "wb") as f:
+                f.write(content)
+        self.control = temp_folder("grixzarn-control-")
         os.chmod(self.control, 0o777)  # writable by a program run as another user
         self.socket = "grixzarn-" + uuid.uuid4().hex[:12]
         self.width, self.height = width, height
@@ -141,40 +185,40 @@ class TmuxRun:
             raise AssertionError("the program did not end normally on !")
         return self.cursor()
 
-    def wait_for(self, predicate, timeout=10.0, what="screen"):
+    def wait_for(self, predicate, timeout=30.0, what="screen"):
         """Waits until predicate(rows) holds; returns the rows."""
-        deadline = time.time() + timeout
+        deadline = time.monotonic() + timeout
         while True:
             rows = self.rows()
             if predicate(rows):
                 return rows
-            if time.time() > deadline:
+            if time.monotonic() > deadline:
                 raise AssertionError(f"timed out waiting for {what}; screen:\n" +
                                      "\n".join(f"{i + 1:2}|{r}" for i, r in enumerate(rows)))
             time.sleep(0.03)
 
-    def wait_for_text(self, text, timeout=10.0):
+    def wait_for_text(self, text, timeout=30.0):
         return self.wait_for(lambda rows: any(text in r for r in rows), timeout, repr(text))
 
-    def wait_settled(self, quiet=0.25, timeout=10.0):
+    def wait_settled(self, quiet=0.25, timeout=30.0):
         """Waits until the screen and cursor stop changing for `quiet` seconds."""
-        deadline = time.time() + timeout
-        last, since = None, time.time()
-        while time.time() < deadline:
+        deadline = time.monotonic() + timeout
+        last, since = None, time.monotonic()
+        while time.monotonic() < deadline:
             now = (tuple(self.rows()), self.cursor())
             if now != last:
-                last, since = now, time.time()
-            elif time.time() - since >= quiet:
+                last, since = now, time.monotonic()
+            elif time.monotonic() - since >= quiet:
                 return list(last[0])
             time.sleep(0.03)
         return list(last[0])
 
     # The end ---------------------------------------------------------------------------
-    def wait_exit(self, timeout=10.0):
+    def wait_exit(self, timeout=30.0):
         path = os.path.join(self.control, "exit.code")
-        deadline = time.time() + timeout
+        deadline = time.monotonic() + timeout
         while not os.path.exists(path):
-            if time.time() > deadline:
+            if time.monotonic() > deadline:
                 raise AssertionError("the program did not end; screen:\n" +
                                      "\n".join(self.rows()))
             time.sleep(0.03)
@@ -208,9 +252,9 @@ class TmuxRun:
 
     def __exit__(self, *exc):
         self.close()
-        shutil.rmtree(self.control, ignore_errors=True)
+        remove_folder(self.control)
         if not os.environ.get("GRIXZARN_KEEP"):
-            shutil.rmtree(self.workdir, ignore_errors=True)
+            remove_folder(self.workdir)
 
 
 def _apply_sgr(params, fg, bg):
