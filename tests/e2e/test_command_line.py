@@ -4,15 +4,14 @@ ignored and the program runs as usual."""
 import os
 import re
 import subprocess
-import tempfile
 import unittest
 
-from tmux_harness import BIN, TmuxRun, tmux_available
+from tmux_harness import BIN, TmuxRun, temp_folder, tmux_available
 
 VERSION = re.compile(r"grixzarn \d+\.\d+\.\d+\n")
 
 
-def run_piped(args, keys=b"", workdir=None):
+def run_piped(args, workdir, keys=b""):
     """Runs the program with piped input and output and no controlling terminal."""
     return subprocess.run([os.path.abspath(BIN), *args], input=keys, cwd=workdir,
                           capture_output=True, start_new_session=True, timeout=10)
@@ -27,7 +26,8 @@ class AnsweringOptions(unittest.TestCase):
             (["-x", "--help", "--version"], lambda out: out.startswith("Usage:")),
         ]
         for args, looks_right in cases:
-            with self.subTest(args=args), tempfile.TemporaryDirectory() as work:
+            with self.subTest(args=args):
+                work = temp_folder()
                 result = run_piped(args, workdir=work)
                 self.assertEqual(result.returncode, 0)
                 self.assertTrue(looks_right(result.stdout.decode()), result.stdout)
@@ -35,11 +35,11 @@ class AnsweringOptions(unittest.TestCase):
                 self.assertEqual(os.listdir(work), [], "no file is created")
 
     def test_other_arguments_are_ignored(self):
-        with tempfile.TemporaryDirectory() as work:
-            result = run_piped(["-h", "GRIXZARN.DAT", "--helpme"], keys=b"!", workdir=work)
-            self.assertEqual(result.returncode, 0, result.stdout[-300:])
-            self.assertIn(b"(!) Abort!", result.stdout, "the menu ran")
-            self.assertEqual(sorted(os.listdir(work)), ["GRIXZARN.DAT"])
+        work = temp_folder()
+        result = run_piped(["-h", "GRIXZARN.DAT", "--helpme"], keys=b"!", workdir=work)
+        self.assertEqual(result.returncode, 0, result.stdout[-300:])
+        self.assertIn(b"(!) Abort!", result.stdout, "the menu ran")
+        self.assertEqual(sorted(os.listdir(work)), ["GRIXZARN.DAT"])
 
 
 @unittest.skipUnless(tmux_available(), "tmux is not installed")
@@ -47,8 +47,7 @@ class OptionsOnATerminal(unittest.TestCase):
     def test_help_on_a_terminal_leaves_the_terminal_and_the_folder_as_they_were(self):
         with TmuxRun(args=["--help"]) as run:
             self.assertEqual(run.wait_exit(), 0)
-            rows = run.wait_settled()
-            self.assertEqual(rows[0], "Usage: grixzarn")
+            run.wait_for(lambda rows: rows[0] == "Usage: grixzarn", what="the usage text")
             self.assertEqual(run.stty("after"), run.stty("before"))
             self.assertEqual(os.listdir(run.workdir), [])
 

@@ -37,7 +37,7 @@ class ChoiceMenus(unittest.TestCase):
                                            "(3) 19200 Baud", ""])
             run.send_text("3")
             run.wait_for_text("(E) Baud        [19200]")
-            self.assertEqual(run.wait_settled()[22], INDENT + "(!) Abort!")
+            run.wait_for(lambda rows: rows[22] == INDENT + "(!) Abort!", what="the menu back")
 
     def test_the_saved_game_menu_shows_its_choice_on_the_load_save_line(self):
         with start_with(RECORD) as run:

@@ -4,10 +4,9 @@ gives exactly the launch file kept beside it, and is saved back unchanged."""
 import os
 import shutil
 import subprocess
-import tempfile
 import unittest
 
-from tmux_harness import BIN
+from tmux_harness import BIN, temp_folder
 
 EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
 RECORD_SIZE = 33
@@ -34,18 +33,17 @@ class ShippedExamples(unittest.TestCase):
             with self.subTest(example=name):
                 source = os.path.join(EXAMPLES, name)
                 data = read(os.path.join(source, "GRIXZARN.DAT"))
-                with tempfile.TemporaryDirectory(prefix="grixzarn-example-") as work:
-                    shutil.copy(os.path.join(source, "GRIXZARN.DAT"), work)
-                    # A session of its own: no controlling terminal for the screen to go to.
-                    result = subprocess.run([os.path.abspath(BIN)], input=b"q", cwd=work,
-                                            capture_output=True, start_new_session=True,
-                                            timeout=10)
-                    self.assertEqual(result.returncode, 0, result.stdout[-300:])
-                    self.assertEqual(read(os.path.join(work, "HOLLENT.CFG")),
-                                     read(os.path.join(source, "HOLLENT.CFG")))
-                    saved = data[:RECORD_SIZE].ljust(RECORD_SIZE, b"\0") + data[RECORD_SIZE:]
-                    self.assertEqual(read(os.path.join(work, "GRIXZARN.DAT")), saved)
-
+                work = temp_folder("grixzarn-example-")
+                shutil.copy(os.path.join(source, "GRIXZARN.DAT"), work)
+                # A session of its own: no controlling terminal for the screen to go to.
+                result = subprocess.run([os.path.abspath(BIN)], input=b"q", cwd=work,
+                                        capture_output=True, start_new_session=True,
+                                        timeout=10)
+                self.assertEqual(result.returncode, 0, result.stdout[-300:])
+                self.assertEqual(read(os.path.join(work, "HOLLENT.CFG")),
+                                 read(os.path.join(source, "HOLLENT.CFG")))
+                saved = data[:RECORD_SIZE].ljust(RECORD_SIZE, b"\0") + data[RECORD_SIZE:]
+                self.assertEqual(read(os.path.join(work, "GRIXZARN.DAT")), saved)
 
 if __name__ == "__main__":
     unittest.main()

@@ -5,11 +5,9 @@ import re
 import signal
 import stat
 import subprocess
-import tempfile
-import time
 import unittest
 
-from tmux_harness import TmuxRun, tmux_available
+from tmux_harness import TmuxRun, temp_folder, tmux_available
 
 REPORT = re.compile(r"^(.+) in module GRIXZARN at address [0-9A-F]{4}:[0-9A-F]{4}$")
 NOBODY = "setpriv --reuid=65534 --regid=65534 --clear-groups"
@@ -17,7 +15,7 @@ RECORD = b"ON OFF9600 ATDP5551234" + b"3" + bytes([2, 0, 1, 0]) + b"OFFOFF"
 
 
 def open_workdir():
-    path = tempfile.mkdtemp(prefix="grixzarn-e2e-")
+    path = temp_folder()
     os.chmod(path, 0o777)  # reachable by the unprivileged user some tests run as
     return path
 
@@ -45,9 +43,7 @@ class FailureReports(unittest.TestCase):
             self.assertEqual(rows[row - 1], "", "a blank row stands before the report")
             self.assertEqual(rows[row + 2], "Press any key to return to system")
             self.assertFalse(run.exited(), "the exit pause waits for a key")
-            time.sleep(0.6)
-            run.send_text(" ")
-            self.assertEqual(run.wait_exit(), 255)
+            self.assertEqual(run.answer_exit_pause(" "), 255)
             self.assertIsNone(run.file("HOLLENT.CFG"))
             self.assertEqual(run.file("GRIXZARN.DAT"), RECORD)
             self.assertEqual(run.stty("after"), run.stty("before"))
@@ -58,11 +54,9 @@ class FailureReports(unittest.TestCase):
                 workdir = open_workdir()
                 make(os.path.join(workdir, "GRIXZARN.DAT"))
                 with TmuxRun(workdir=workdir) as run:
-                    rows = run.wait_for_text("Press any key to return to system", timeout=5)
+                    rows = run.wait_for_text("Press any key to return to system")
                     self.assertEqual(len(report_rows(rows)), 1, rows)
-                    time.sleep(0.6)  # keys typed during the short wait are dropped
-                    run.send_text("x")
-                    self.assertEqual(run.wait_exit(), 255)
+                    self.assertEqual(run.answer_exit_pause("x"), 255)
 
     @unittest.skipUnless(os.geteuid() == 0, "mounting a small tmpfs needs root")
     def test_a_full_disk_while_writing_the_launch_file_keeps_the_old_one(self):
@@ -88,9 +82,7 @@ class FailureReports(unittest.TestCase):
                 run.send_text("aq")
                 rows = run.wait_for_text("Press any key to return to system")
                 self.assertEqual([m for _, m in report_rows(rows)], ["Disk full"], rows)
-                time.sleep(0.6)
-                run.send_text(" ")
-                self.assertEqual(run.wait_exit(), 255)
+                self.assertEqual(run.answer_exit_pause(" "), 255)
                 self.assertEqual(run.file("GRIXZARN.DAT")[:3], b"OFF", "the record is saved")
                 self.assertEqual(run.file("HOLLENT.CFG"), old_launch)
                 leftovers = set(os.listdir(workdir)) - {"GRIXZARN.DAT", "HOLLENT.CFG", "filler"}
@@ -111,9 +103,7 @@ class Breaks(unittest.TestCase):
             run.send_keys("C-c")
             rows = run.wait_for_text("Press any key to return to system")
             self.assertIn("Number to dial: 555*Break*", rows)
-            time.sleep(0.6)
-            run.send_keys("Left")
-            self.assertEqual(run.wait_exit(), 0)
+            self.assertEqual(run.answer_exit_pause("Left"), 0)
             self.assertEqual(run.file("GRIXZARN.DAT"), b"")
             self.assertIsNone(run.file("HOLLENT.CFG"))
             self.assertEqual(run.stty("after"), run.stty("before"))
@@ -125,7 +115,7 @@ class Redirection(unittest.TestCase):
         workdir = open_workdir()
         os.mkdir(os.path.join(workdir, "GRIXZARN.DAT"))
         with TmuxRun(workdir=workdir, stdout="out.txt") as run:
-            self.assertEqual(run.wait_exit(timeout=5), 255)
+            self.assertEqual(run.wait_exit(), 255)
             out = run.file("out.txt")
             self.assertRegex(out, rb"\r\n.+ in module GRIXZARN at address "
                                   rb"[0-9A-F]{4}:[0-9A-F]{4}\r\n$")

@@ -6,6 +6,7 @@ Random keys, piped in or typed, end the program normally or with a clear report,
 a crash, and its memory stays flat however long the input runs.
 """
 
+import concurrent.futures
 import os
 import random
 import re
@@ -16,7 +17,8 @@ import tempfile
 import time
 import unittest
 
-from tmux_harness import BIN, TmuxRun, built_with_address_sanitizer, tmux_available
+from tmux_harness import (BIN, TmuxRun, built_with_address_sanitizer, start_recorded,
+                          temp_folder, tmux_available, wait_for_recording, wait_until)
 
 MEGABYTE = 1 << 20
 
@@ -109,13 +111,59 @@ def tmux_state(run):
     return run._tmux("display-message", "-p", "-t", "0", STATE_FORMAT).stdout
 
 
-def start_recorded(workdir):
-    """A run whose terminal input is recorded from the first byte: the program starts a
-    moment after the recording does."""
-    run = TmuxRun(workdir=workdir, prefix="sleep 0.4;")
-    recording = os.path.join(run.control, "terminal.bytes")
-    run._tmux("pipe-pane", "-t", "0", f"cat > {recording}")
-    return run, recording
+def shown_fields(cells, record):
+    """The shown fields as the terminal has them and as they must read: (row, got, want)."""
+    for row, offset, width in SHOWN_FIELDS:
+        field = record[offset:offset + width]
+        want = "".join(glyph(b) for b in field) + "]"
+        got = "".join(c.char for c in cells[row - 1][VALUE_COLUMN - 1:VALUE_COLUMN + width])
+        yield row, got, want
+
+
+def check_record(record, states, glyphs_shown):
+    """Runs the program over `record` and quits. Returns what went wrong (empty when the
+    terminal got nothing of the record's own, its state stayed, both files keep the bytes
+    and, with `glyphs_shown`, the shown fields read as their glyphs)."""
+    state_during, state_after = states
+    faults = []
+
+    def expect(condition, what):
+        if not condition:
+            faults.append(what)
+
+    run, recording = start_recorded(files={"GRIXZARN.DAT": record})
+    with run:
+        run.wait_for_text("(!) Abort!")
+        if glyphs_shown:
+            try:
+                wait_until(lambda: all(got == want for _, got, want in
+                                       shown_fields(run.cells(), record)),
+                           what="the shown fields")
+            except AssertionError:
+                for row, got, want in shown_fields(run.cells(), record):
+                    expect(got == want, f"row {row} shows {got!r}, not {want!r}")
+        expect(tmux_state(run) == state_during, "the terminal state changed in the menu")
+
+        run.send_text("q")
+        expect(run.wait_exit() == 0, "the program did not end with 0")
+        try:
+            recorded = wait_for_recording(recording)
+        except AssertionError as error:
+            faults.append(str(error))
+            return faults
+        expect(tmux_state(run) == state_after, "the terminal state changed at the end")
+        expect(run.stty("after") == run.stty("before"), "the terminal settings changed")
+        expect(run.file("GRIXZARN.DAT") == record, "the data file changed")
+        launch = run.file("HOLLENT.CFG") or b""
+        if record[30:33] != b"ON ":
+            for label, offset, width in ((b"BAUD:   ", 6, 5), (b"DIAL:   ", 11, 4),
+                                         (b"NUMBER: ", 15, 7), (b"PORT:   ", 22, 1)):
+                line = label + record[offset:offset + width] + b"\r\n"
+                expect(line in launch, f"the launch file lacks {line!r}")
+        expect(len(recorded) > 1000, "too little reached the terminal")
+        foreign = foreign_output(recorded)
+        expect(foreign is None, f"the terminal got {foreign}")
+    return faults
 
 
 def random_keys(seed, size, leave_out=b""):
@@ -147,73 +195,36 @@ def run_piped(keys, workdir):
 
 @unittest.skipUnless(tmux_available(), "tmux is not installed")
 class HostileDataFile(unittest.TestCase):
-    def baseline(self):
+    # Each record runs in a tmux server of its own, a few at a time.
+    PARALLEL_RUNS = 4
+
+    @classmethod
+    def setUpClass(cls):
         """The terminal state with an ordinary record, while the menu shows and after."""
-        workdir = tempfile.mkdtemp(prefix="grixzarn-e2e-")
-        with TmuxRun(workdir=workdir) as run:
+        with TmuxRun() as run:
             run.wait_for_text("(!) Abort!")
-            run.wait_settled()
             during = tmux_state(run)
             run.send_text("!")
-            self.assertEqual(run.wait_exit(), 0)
-            return during, tmux_state(run)
+            if run.wait_exit() != 0:
+                raise AssertionError("the program did not end normally on !")
+            cls.states = during, tmux_state(run)
 
-    def check_record(self, record, states, glyphs_shown):
-        """Runs the program over `record` and quits: checks the terminal got nothing of the
-        record's own, its state stayed, and both files keep the bytes. With `glyphs_shown`
-        the shown fields must read as their glyphs; returns the byte values shown."""
-        state_during, state_after = states
-        workdir = tempfile.mkdtemp(prefix="grixzarn-e2e-")
-        with open(os.path.join(workdir, "GRIXZARN.DAT"), "wb") as f:
-            f.write(record)
-        shown = set()
-        run, recording = start_recorded(workdir)
-        with run:
-            run.wait_for_text("(!) Abort!")
-            run.wait_settled()
-            if glyphs_shown:
-                cells = run.cells()
-                for row, offset, width in SHOWN_FIELDS:
-                    field = record[offset:offset + width]
-                    want = "".join(glyph(b) for b in field) + "]"
-                    got = "".join(c.char for c in
-                                  cells[row - 1][VALUE_COLUMN - 1:VALUE_COLUMN + width])
-                    self.assertEqual(got, want,
-                                     f"row {row} shows bytes {field!r}")
-                    shown.update(field)
-            self.assertEqual(tmux_state(run), state_during)
-
-            run.send_text("q")
-            self.assertEqual(run.wait_exit(), 0)
-            self.assertEqual(tmux_state(run), state_after)
-            self.assertEqual(run.stty("after"), run.stty("before"))
-            self.assertEqual(run.file("GRIXZARN.DAT"), record)
-            launch = run.file("HOLLENT.CFG")
-            if record[30:33] != b"ON ":
-                for label, offset, width in ((b"BAUD:   ", 6, 5), (b"DIAL:   ", 11, 4),
-                                             (b"NUMBER: ", 15, 7), (b"PORT:   ", 22, 1)):
-                    line = label + record[offset:offset + width] + b"\r\n"
-                    self.assertIn(line, launch, "the launch file keeps the bytes")
-            time.sleep(0.2)  # the recording catches up
-            with open(recording, "rb") as f:
-                recorded = f.read()
-            self.assertGreater(len(recorded), 1000)
-            self.assertIsNone(foreign_output(recorded))
-        return shown
+    def check_records(self, records, glyphs_shown):
+        with concurrent.futures.ThreadPoolExecutor(self.PARALLEL_RUNS) as pool:
+            outcomes = pool.map(lambda r: check_record(r, self.states, glyphs_shown), records)
+            for number, (record, faults) in enumerate(zip(records, outcomes)):
+                with self.subTest(record=number, bytes=record):
+                    self.assertEqual(faults, [])
 
     def test_every_glyph_byte_is_shown_as_its_glyph_and_written_back_unchanged(self):
-        states = self.baseline()
-        shown = set()
-        for number, record in enumerate(glyph_records()):
-            with self.subTest(record=number, bytes=record):
-                shown |= self.check_record(record, states, glyphs_shown=True)
+        records = glyph_records()
+        self.check_records(records, glyphs_shown=True)
+        shown = {record[offset + i] for record in records for _, offset, width in SHOWN_FIELDS
+                 for i in range(width)}
         self.assertEqual(shown, set(GLYPH_BYTES))
 
     def test_control_bytes_act_on_the_model_and_never_reach_the_terminal(self):
-        states = self.baseline()
-        for number, record in enumerate(acting_records()):
-            with self.subTest(record=number, bytes=record):
-                self.check_record(record, states, glyphs_shown=False)
+        self.check_records(acting_records(), glyphs_shown=False)
 
 
 class RandomKeysPiped(unittest.TestCase):
@@ -221,13 +232,13 @@ class RandomKeysPiped(unittest.TestCase):
         for seed in range(12):
             with self.subTest(seed=seed):
                 code, output, _ = run_piped(random_keys(seed, MEGABYTE),
-                                            tempfile.mkdtemp(prefix="grixzarn-e2e-"))
+                                            temp_folder())
                 self.assertIn(code, (0, 255), "ended by a signal or an unknown code")
                 if code == 255:
                     self.assertRegex(output[-200:], REPORT)
 
     def test_a_megabyte_with_no_way_out_is_read_to_its_end_in_flat_memory(self):
-        workdir = tempfile.mkdtemp(prefix="grixzarn-e2e-")
+        workdir = temp_folder()
         keys = random_keys(100, MEGABYTE, leave_out=LEAVING_KEYS)
         _, _, small_rss = run_piped(keys[:16384], workdir)
         code, output, large_rss = run_piped(keys, workdir)
@@ -252,7 +263,6 @@ class RandomKeysTyped(unittest.TestCase):
         pid = run.pid()
         early_peak = late_peak = None
         chunk_file = os.path.join(run.control, "keys.chunk")
-        run.wait_settled()
         start = bytes_read(pid)
         consumed = 0
         while consumed < len(keys):
@@ -279,8 +289,8 @@ class RandomKeysTyped(unittest.TestCase):
 
     def test_a_megabyte_typed_into_the_terminal_never_crashes_the_program(self):
         keys = random_keys(7, MEGABYTE, leave_out=LEAVING_KEYS)
-        workdir = tempfile.mkdtemp(prefix="grixzarn-e2e-")
-        typed, runs, started = 0, 0, time.time()
+        workdir = temp_folder()
+        typed, runs, started = 0, 0, time.monotonic()
         while typed < len(keys):
             runs += 1
             # Keys typed after the end must not kill the pane with it (Ctrl-\\, Ctrl-Z).
@@ -288,13 +298,11 @@ class RandomKeysTyped(unittest.TestCase):
                 run.wait_for_text("(!) Abort!")
                 typed += self.type_until_the_end(run, keys[typed:])
                 if not run.exited():
-                    # Whatever state the keys left: a pause ends a pending ESC, Enters
-                    # finish any line entry (an empty line always fits), "!" leaves.
-                    run.wait_settled(quiet=0.5, timeout=60)
-                    for key in ("Enter", "Enter", "Enter"):
-                        run.send_keys(key)
-                        time.sleep(0.2)
-                    run.send_text("!")
+                    # Whatever state the keys left, this leaves: BEL ends a control string,
+                    # Enter finishes a line entry (an empty line always fits, and so does a
+                    # lone "!"), "!" leaves the menu or a choice menu's wait.
+                    wait_until(lambda: leave_from_anywhere(run), timeout=60,
+                               what="the program to end", interval=0.1)
                 code = run.wait_exit(timeout=30)
                 rows = run.rows()
                 self.assertIn(code, (0, 255), "\n".join(rows))
@@ -302,7 +310,15 @@ class RandomKeysTyped(unittest.TestCase):
                     self.assertTrue(any(REPORT.match((r + "\r\n").encode()) for r in rows),
                                     "\n".join(rows))
                 self.assertEqual(run.stty("after"), run.stty("before"))
-        print(f"\n  typed {typed} random bytes in {time.time() - started:.1f} s, {runs} runs")
+        print(f"\n  typed {typed} random bytes in {time.monotonic() - started:.1f} s, {runs} runs")
+
+
+def leave_from_anywhere(run):
+    if run.exited():
+        return True
+    run.send_keys("C-g", "Enter")
+    run.send_text("!")
+    return False
 
 
 VALGRIND = shutil.which("valgrind")
@@ -338,24 +354,23 @@ class UnderMemcheck(unittest.TestCase):
         self.assertEqual(opened, [], "every descriptor the program opened is closed\n" + log)
 
     def test_random_keys_piped_run_clean(self):
-        control = tempfile.mkdtemp(prefix="grixzarn-valgrind-")
+        control = temp_folder("grixzarn-valgrind-")
         script, log = valgrind_wrapper(control)
         keys = random_keys(3, 65536, leave_out=LEAVING_KEYS)
         with tempfile.TemporaryFile() as keys_file:
             keys_file.write(keys)
             keys_file.seek(0)
             code = subprocess.run([script], stdin=keys_file, stdout=subprocess.DEVNULL,
-                                  cwd=tempfile.mkdtemp(prefix="grixzarn-e2e-"),
+                                  cwd=temp_folder(),
                                   start_new_session=True).returncode
         self.assertEqual(code, 255, "input past its end, and no memcheck error")
         self.assert_clean(log)
 
     def test_a_quit_in_a_terminal_runs_clean(self):
-        control = tempfile.mkdtemp(prefix="grixzarn-valgrind-")
+        control = temp_folder("grixzarn-valgrind-")
         script, log = valgrind_wrapper(control)
         with TmuxRun(env={"GRIXZARN_BIN": script}) as run:
             run.wait_for_text("(!) Abort!", timeout=30)
-            run.wait_settled()
             run.send_text("q")
             self.assertEqual(run.wait_exit(timeout=60), 0)
             self.assertIsNotNone(run.file("HOLLENT.CFG"))
@@ -374,9 +389,9 @@ def bytes_read(pid):
 def wait_until_read(pid, total, timeout=30.0):
     """Waits until the process has read `total` bytes: (True, bytes read), or (False, the
     bytes it had read) when it ended first."""
-    deadline = time.time() + timeout
+    deadline = time.monotonic() + timeout
     read = 0
-    while time.time() < deadline:
+    while time.monotonic() < deadline:
         try:
             read = bytes_read(pid)
         except OSError:

@@ -5,10 +5,9 @@ import os
 import re
 import shutil
 import subprocess
-import tempfile
 import unittest
 
-from tmux_harness import BIN, built_with_address_sanitizer
+from tmux_harness import BIN, built_with_address_sanitizer, remove_folder, temp_folder
 
 PLAIN_BUILD = not built_with_address_sanitizer()
 
@@ -48,15 +47,15 @@ def check_version(case, program):
 @unittest.skipUnless(has_build_tree(), "GRIXZARN_BIN is not in a CMake build tree")
 class Installing(unittest.TestCase):
     def test_install_puts_the_program_and_its_manual_under_the_prefix(self):
-        with tempfile.TemporaryDirectory(prefix="grixzarn-prefix-") as prefix:
-            subprocess.run(["cmake", "--install", BUILD, "--prefix", prefix],
-                           check=True, capture_output=True)
-            installed = files_under(prefix)
-            self.assertIn("/bin/grixzarn", installed)
-            self.assertTrue({"/share/man/man1/grixzarn.1.gz", "/share/man/man1/grixzarn.1"}
-                            & set(installed), installed)
-            self.assertIn("/share/doc/grixzarn/examples/standard/HOLLENT.CFG", installed)
-            check_version(self, os.path.join(prefix, "bin", "grixzarn"))
+        prefix = temp_folder("grixzarn-prefix-")
+        subprocess.run(["cmake", "--install", BUILD, "--prefix", prefix],
+                       check=True, capture_output=True)
+        installed = files_under(prefix)
+        self.assertIn("/bin/grixzarn", installed)
+        self.assertTrue({"/share/man/man1/grixzarn.1.gz", "/share/man/man1/grixzarn.1"}
+                        & set(installed), installed)
+        self.assertIn("/share/doc/grixzarn/examples/standard/HOLLENT.CFG", installed)
+        check_version(self, os.path.join(prefix, "bin", "grixzarn"))
 
     @unittest.skipUnless(shutil.which("ldd"), "ldd is not installed")
     @unittest.skipUnless(PLAIN_BUILD, "the sanitizer build links the sanitizers' runtimes")
@@ -73,7 +72,7 @@ class Installing(unittest.TestCase):
 class DebianPackage(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.folder = tempfile.mkdtemp(prefix="grixzarn-package-")
+        cls.folder = temp_folder("grixzarn-package-")
         subprocess.run(["cpack", "-G", "DEB", "--config", os.path.join(BUILD, "CPackConfig.cmake"),
                         "-B", cls.folder], check=True, capture_output=True, cwd=BUILD)
         debs = [name for name in os.listdir(cls.folder) if name.endswith(".deb")]
@@ -82,7 +81,7 @@ class DebianPackage(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        shutil.rmtree(cls.folder, ignore_errors=True)
+        remove_folder(cls.folder)
 
     def test_the_package_holds_what_the_readme_lists(self):
         root = os.path.join(self.folder, "root")

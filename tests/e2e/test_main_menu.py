@@ -12,16 +12,13 @@ WHITE, LIGHT_BLUE, DARK_GREY, LIGHT_GREY, MAGENTA, LIGHT_CYAN = 15, 9, 8, 7, 5, 
 class MainMenuScreen(unittest.TestCase):
     def test_an_empty_directory_shows_the_menu_of_a_record_never_saved(self):
         with TmuxRun() as run:
-            run.wait_for_text("(!) Abort!")
-            rows = run.wait_settled()
-            self.assertEqual(rows, expected_rows(25))
+            run.wait_for(lambda rows: rows == expected_rows(25), what="the whole menu")
             self.assertEqual(run.file("GRIXZARN.DAT"), b"", "the data file is created empty")
             self.assertEqual(run.cursor_after_abort(), (24, 1))
 
     def test_the_menu_is_drawn_in_its_colours_on_black(self):
         with TmuxRun() as run:
-            run.wait_for_text("(!) Abort!")
-            run.wait_settled()
+            run.wait_for(lambda rows: rows == expected_rows(25), what="the whole menu")
             cells = run.cells()
 
             def colours(row, column):  # 1-based, as on the screen

@@ -9,20 +9,25 @@ import os
 import re
 import shutil
 import subprocess
-import tempfile
-import time
 import unittest
 import uuid
 
 from expected_menu import MENU_LINES, expected_cursor, expected_rows
-from tmux_harness import BIN, TmuxRun, tmux_available
+from tmux_harness import (BIN, TmuxRun, start_recorded, temp_folder, tmux_available,
+                          wait_for_recording, wait_until)
+
 UTF8 = {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
 C_LOCALE = {"LANG": "C", "LC_ALL": "C"}
 
 
-def menu_screen(run):
-    run.wait_for_text("(!) Abort!")
-    return run.wait_settled()
+def menu_screen(run, height=25, charset="utf-8"):
+    """Waits until the whole menu shows as it must; gives the rows shown then (or the last
+    rows seen, for the test to compare, when it never does)."""
+    expected = expected_rows(height, charset)
+    try:
+        return run.wait_for(lambda rows: rows == expected, what="the whole menu")
+    except AssertionError:
+        return run.rows()
 
 
 def strip_control_sequences(data: bytes) -> bytes:
@@ -46,7 +51,7 @@ class MenuInTmux(unittest.TestCase):
         for term, env, width, height, charset in cells:
             with self.subTest(term=term, env=env, size=f"{width}x{height}"):
                 with TmuxRun(width=width, height=height, term=term, env=env) as run:
-                    rows = menu_screen(run)
+                    rows = menu_screen(run, height, charset)
                     self.assertEqual(rows, expected_rows(height, charset))
                     if charset == "ascii":
                         self.assertTrue(all(r.isascii() for r in rows), "\n".join(rows))
@@ -71,7 +76,7 @@ def ibm437_locale_dir():
     """A folder holding a generated code page 437 locale (for LOCPATH), or None."""
     if shutil.which("localedef") is None:
         return None
-    folder = tempfile.mkdtemp(prefix="grixzarn-locale-")
+    folder = temp_folder("grixzarn-locale-")
     # localedef warns about characters IBM437 lacks and still makes the locale.
     subprocess.run(["localedef", "-i", "en_US", "-f", "IBM437",
                     os.path.join(folder, "en_US.IBM437")], capture_output=True)
@@ -87,21 +92,15 @@ class CodePage437Terminal(unittest.TestCase):
     program are recorded (pipe-pane) and checked, and its screen for the plain text."""
 
     def run_recorded(self, env):
-        gate = tempfile.mktemp(prefix="grixzarn-gate-")
-        record = tempfile.mktemp(prefix="grixzarn-pane-")
-        try:
-            # The program waits for the gate, so the recording holds its very first byte.
-            with TmuxRun(env=env, prefix=f"while [ ! -e {gate} ]; do sleep 0.02; done;") as run:
-                run._tmux("pipe-pane", "-t", "0", "-O", f"cat > {record}")
-                open(gate, "w").close()
-                rows = menu_screen(run)
-                self.assertEqual(run.cursor_after_abort(), (24, 1))
-            with open(record, "rb") as f:
-                return rows, f.read()
-        finally:
-            for path in (gate, record):
-                if os.path.exists(path):
-                    os.remove(path)
+        run, recording = start_recorded(env=env)
+        with run:
+            # The ASCII rows show as they are; the others hold glyphs tmux cannot show.
+            expected = [row if row.isascii() else None for row in expected_rows(25)]
+            rows = run.wait_for(lambda rows: all(e is None or r == e
+                                                 for r, e in zip(rows, expected)),
+                                what="the menu's plain rows")
+            self.assertEqual(run.cursor_after_abort(), (24, 1))
+            return rows, wait_for_recording(recording)
 
     def check_raw_bytes(self, rows, received):
         for number, (row, expected) in enumerate(zip(rows, expected_rows(25)), start=1):
@@ -129,15 +128,7 @@ class CodePage437Terminal(unittest.TestCase):
 
 
 def screen_available():
-    """GNU screen, installed from Debian's packages when missing and this user may."""
-    if shutil.which("screen"):
-        return True
-    if os.geteuid() == 0 and shutil.which("apt-get") and not os.environ.get("GRIXZARN_NO_APT"):
-        env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
-        install = ["apt-get", "install", "-y", "-qq", "screen"]
-        if subprocess.run(install, env=env, capture_output=True).returncode != 0:
-            subprocess.run(["apt-get", "update", "-qq"], env=env, capture_output=True)
-            subprocess.run(install, env=env, capture_output=True)
+    """GNU screen (make test installs it where it may: tests/tools/install_test_tools.sh)."""
     return shutil.which("screen") is not None
 
 
@@ -146,7 +137,7 @@ class ScreenRun:
     folder and its own configuration."""
 
     def __init__(self, env):
-        self.folder = tempfile.mkdtemp(prefix="grixzarn-screen-")
+        self.folder = temp_folder("grixzarn-screen-")
         self.workdir = os.path.join(self.folder, "work")
         self.sockets = os.path.join(self.folder, "sockets")
         os.mkdir(self.workdir)
@@ -173,33 +164,29 @@ class ScreenRun:
         if os.path.exists(path):
             os.remove(path)
         self._screen("-X", "hardcopy", path)
-        deadline = time.time() + 5
-        while not os.path.exists(path) and time.time() < deadline:
-            time.sleep(0.02)
+        wait_until(lambda: os.path.exists(path), what="screen's hardcopy")
         with open(path, encoding="latin-1") as f:
             return [line.rstrip() for line in f.read().split("\n")[:24]]
 
-    def settled_rows(self, timeout=10.0):
-        deadline = time.time() + timeout
-        last, since = None, time.time()
-        while time.time() < deadline:
-            rows = self.rows()
-            if rows != last:
-                last, since = rows, time.time()
-            elif time.time() - since >= 0.3 and any("(!) Abort!" in r for r in rows):
-                return rows
-            time.sleep(0.05)
-        raise AssertionError("the menu did not settle:\n" + "\n".join(last or []))
+    def wait_for_rows(self, expected, timeout=30.0):
+        """Waits until the screen shows `expected`; gives the rows last seen."""
+        seen = []
+
+        def shown():
+            seen[:] = self.rows()
+            return seen == expected
+        try:
+            wait_until(shown, timeout, "the menu in GNU screen", interval=0.05)
+        except AssertionError:
+            pass
+        return seen
 
     def cursor_after_abort(self):
         """Ends the program with "!" and gives the cursor it leaves: where its model has it."""
         self._screen("-X", "stuff", "!")
         exit_file = os.path.join(self.folder, "exit.code")
-        deadline = time.time() + 10
-        while not (os.path.exists(exit_file) and os.path.getsize(exit_file) > 0):
-            if time.time() > deadline:
-                raise AssertionError("the program did not end on !")
-            time.sleep(0.02)
+        wait_until(lambda: os.path.exists(exit_file) and os.path.getsize(exit_file) > 0,
+                   what="the program to end on !")
         return self.cursor()
 
     def cursor(self):
@@ -229,8 +216,8 @@ class MenuInGnuScreen(unittest.TestCase):
             with self.subTest(locale=env["LC_ALL"]):
                 run = ScreenRun(env)
                 try:
-                    rows = run.settled_rows()
-                    self.assertEqual(rows, as_hardcopy(expected_rows(24, charset)))
+                    expected = as_hardcopy(expected_rows(24, charset))
+                    self.assertEqual(run.wait_for_rows(expected), expected)
                     self.assertEqual(run.cursor_after_abort(), (23, 1))
                 finally:
                     run.close()

@@ -22,8 +22,8 @@ _FOLDERS_MADE = []
 
 
 def temp_folder(prefix="grixzarn-e2e-"):
-    """A new folder in the system temp folder, removed when the test process ends (and
-    earlier by TmuxRun when it was given one). Every folder a test makes comes from here."""
+    """A new folder in the system temp folder, removed when the test process ends at the
+    latest. Every folder a test makes comes from here."""
     path = tempfile.mkdtemp(prefix=prefix)
     _FOLDERS_MADE.append(path)
     return path
@@ -31,13 +31,12 @@ def temp_folder(prefix="grixzarn-e2e-"):
 
 def remove_folder(path):
     """Removes a folder made by temp_folder now, whoever owns the files in it."""
-    shutil.rmtree(path, ignore_errors=True)
+    if not os.environ.get("GRIXZARN_KEEP"):
+        shutil.rmtree(path, ignore_errors=True)
 
 
 @atexit.register
 def _remove_every_folder_made():
-    if os.environ.get("GRIXZARN_KEEP"):
-        return
     for path in _FOLDERS_MADE:
         remove_folder(path)
 
@@ -101,7 +100,11 @@ class TmuxRun:
 
     def __init__(self, workdir=None, width=80, height=25, term="tmux-256color",
                  env=None, args=(), stdin=None, stdout=None, prefix="", files=None):
+        # A folder given by the caller outlives the run (a test may start several in it).
+        self.owns_workdir = workdir is None
         self.workdir = workdir or temp_folder()
+        # tmux would start the program in its own folder instead of a missing one.
+        assert os.path.isdir(self.workdir), f"no folder {self.workdir}"
         for name, content in (files or {}).items():
             with open(os.path.join(self.workdir, name), "wb") as f:
                 f.write(content)
@@ -200,19 +203,6 @@ class TmuxRun:
     def wait_for_text(self, text, timeout=30.0):
         return self.wait_for(lambda rows: any(text in r for r in rows), timeout, repr(text))
 
-    def wait_settled(self, quiet=0.25, timeout=30.0):
-        """Waits until the screen and cursor stop changing for `quiet` seconds."""
-        deadline = time.monotonic() + timeout
-        last, since = None, time.monotonic()
-        while time.monotonic() < deadline:
-            now = (tuple(self.rows()), self.cursor())
-            if now != last:
-                last, since = now, time.monotonic()
-            elif time.monotonic() - since >= quiet:
-                return list(last[0])
-            time.sleep(0.03)
-        return list(last[0])
-
     # The end ---------------------------------------------------------------------------
     def wait_exit(self, timeout=30.0):
         path = os.path.join(self.control, "exit.code")
@@ -224,6 +214,21 @@ class TmuxRun:
             time.sleep(0.03)
         with open(path) as f:
             return int(f.read().strip())
+
+    def answer_exit_pause(self, key=" ", timeout=30.0):
+        """Presses `key` (a tmux key name, or one character) until the program ends, and
+        gives its exit code. The exit pause drops keys typed during its short wait, so a key
+        is pressed again every so often rather than once after a guessed delay."""
+        def ended():
+            if self.exited():
+                return True
+            if len(key) == 1:
+                self.send_text(key)
+            else:
+                self.send_keys(key)
+            return False
+        wait_until(ended, timeout, "the exit pause to take a key", interval=0.2)
+        return self.wait_exit()
 
     def exited(self):
         return os.path.exists(os.path.join(self.control, "exit.code"))
@@ -253,8 +258,36 @@ class TmuxRun:
     def __exit__(self, *exc):
         self.close()
         remove_folder(self.control)
-        if not os.environ.get("GRIXZARN_KEEP"):
+        if self.owns_workdir:
             remove_folder(self.workdir)
+
+
+def start_recorded(**options):
+    """A TmuxRun whose terminal input is recorded (tmux pipe-pane) from the program's first
+    byte: the program starts only once the recording has begun. Gives the run and the path of
+    the recording."""
+    folder = temp_folder("grixzarn-recording-")
+    gate = os.path.join(folder, "go")
+    recording = os.path.join(folder, "terminal.bytes")
+    prefix = f"while [ ! -e {gate} ]; do sleep 0.01; done; " + options.pop("prefix", "")
+    run = TmuxRun(prefix=prefix, **options)
+    run._tmux("pipe-pane", "-t", "0", "-O", f"cat > {recording}")
+    open(gate, "w").close()
+    return run, recording
+
+
+def recorded_through_the_end(recording):
+    """The bytes recorded, once they run through the program's last act (the cursor shown
+    after it was hidden); None before that."""
+    with open(recording, "rb") as f:
+        recorded = f.read()
+    return recorded if recorded.rfind(b"\x1b[?25h") > recorded.rfind(b"\x1b[?25l") else None
+
+
+def wait_for_recording(recording, timeout=30.0):
+    """Waits until the recording holds the program's whole output; gives its bytes."""
+    return wait_until(lambda: recorded_through_the_end(recording), timeout,
+                      "the recording to hold the program's last bytes")
 
 
 def _apply_sgr(params, fg, bg):
