@@ -2,32 +2,19 @@
 
 #include <utility>
 
-#include "console/number_text.h"
 #include "console/program_end.h"
 
 namespace grixzarn {
 
-void Write(TextTarget& target, std::string_view text) { target.WriteItem(text); }
+namespace {
+constexpr std::uint8_t kBell = 0x07;
+}  // namespace
 
-void WriteLine(TextTarget& target, std::string_view text) {
-  target.WriteItem(text);
-  target.LineEnd();
-}
-
-void WriteNumber(TextTarget& target, std::int16_t number) {
-  target.WriteItem(NumberText(number));
-}
-
-void WriteNumberLine(TextTarget& target, std::int16_t number) {
-  WriteNumber(target, number);
-  target.LineEnd();
-}
-
-Console::Console(TextScreen& screen, KeyInput& keys, RedirectedOutput redirected_output,
+Console::Console(TextScreen& screen, KeyInput& keys, ByteSink plain_output,
                  ShowScreen show_screen)
     : screen_(screen),
       keys_(keys),
-      redirected_output_(std::move(redirected_output)),
+      plain_output_(std::move(plain_output)),
       show_screen_(std::move(show_screen)) {}
 
 void Console::ClearScreen() { screen_.Clear(); }
@@ -35,17 +22,22 @@ void Console::ClearScreen() { screen_.Clear(); }
 void Console::SetColour(int foreground) { screen_.SetForeground(foreground); }
 
 void Console::WriteItem(std::string_view bytes) {
-  screen_.WriteItem(bytes);
-  WriteRedirected(bytes);
+  if (plain_output_) {
+    SendPlain(bytes);
+  } else {
+    screen_.WriteItem(bytes);
+  }
 }
 
 void Console::LineEnd() {
-  screen_.LineEnd();
-  if (redirected_output_) redirected_output_("\r\n");
+  if (plain_output_) {
+    plain_output_("\r\n");
+  } else {
+    screen_.LineEnd();
+  }
 }
 
-void Console::WriteRedirected(std::string_view bytes) {
-  if (!redirected_output_) return;
+void Console::SendPlain(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size() + 8);
   for (const char c : bytes) {
@@ -55,7 +47,7 @@ void Console::WriteRedirected(std::string_view bytes) {
       out += c;
     }
   }
-  redirected_output_(out);
+  plain_output_(out);
 }
 
 std::string Console::ReadKey(std::source_location where) {
@@ -63,6 +55,37 @@ std::string Console::ReadKey(std::source_location where) {
 }
 
 KeyEvent Console::ReadKeyEvent(std::source_location where) { return keys_.NextKey(where); }
+
+void Console::DiscardTypeAhead() { keys_.DiscardTypeAhead(); }
+
+void Console::BeginEcho() { echo_.emplace(screen_); }
+
+void Console::EchoEntry(std::string_view text, std::size_t position) {
+  if (!echo_) BeginEcho();
+  echo_->Show(text, position);
+}
+
+void Console::FinishEcho(std::string_view line) {
+  if (!echo_) BeginEcho();
+  echo_->PlaceCursorAfterText();
+  echo_.reset();
+  if (plain_output_) {
+    SendPlain(line);
+    screen_.LineEnd();
+  }
+}
+
+void Console::SetTypingCursor(TypingCursor cursor) {
+  screen_.SetCursorVisible(cursor != TypingCursor::kHidden);
+  screen_.SetCursorShape(cursor == TypingCursor::kInsert ? CursorShape::kBlock
+                                                         : CursorShape::kUnderline);
+}
+
+void Console::Bell() { screen_.WriteByte(kBell); }
+
+void Console::PaintLastRow(std::string_view glyphs) {
+  screen_.PaintLastRow(glyphs, screen_.attribute());
+}
 
 void Console::ShowNow() {
   if (show_screen_) show_screen_();

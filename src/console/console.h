@@ -1,34 +1,47 @@
 #pragma once
 // The console the program draws on and reads keys from: the text screen in colour, single
-// keys, and the normal end. Typed lines are read by line input on top of it.
+// keys, the echo of a line being typed, and the normal end. Typed lines are read by line
+// input on top of it.
+//
+// Every byte of output passes through here. Screen text goes to the screen, or, when standard
+// output is redirected, to plain output instead; the real screen still shows what belongs to
+// it alone (clearing, the echo of a typed line, the typing cursor, the bell, the last row).
 
+#include <cstddef>
 #include <functional>
+#include <optional>
 #include <source_location>
 #include <string>
 #include <string_view>
 
+#include "console/entry_view.h"
 #include "console/key_input.h"
 #include "console/text_screen.h"
 #include "console/text_target.h"
 
 namespace grixzarn {
 
-// Takes the screen's text when standard output is redirected (a file or a pipe).
-using RedirectedOutput = std::function<void(std::string_view bytes)>;
+// Takes bytes of plain output: redirected standard output, or a terminal that shows text only.
+using ByteSink = std::function<void(std::string_view bytes)>;
 // Brings the real screen up to date with the model.
 using ShowScreen = std::function<void()>;
 
+// The cursor shows only while a line is typed; its shape tells the editing mode.
+enum class TypingCursor { kHidden, kOverwrite, kInsert };
+
 class Console : public TextTarget {
  public:
-  // With redirected output, screen text also goes there byte by byte, each 0x0A preceded by
-  // 0x0D and each 0x0D followed by 0x0A, with no wrapping; the screen model is kept as well.
-  Console(TextScreen& screen, KeyInput& keys, RedirectedOutput redirected_output = {},
+  // Without `plain_output` screen text goes into the screen model. With it, screen text goes
+  // there instead, byte by byte, each 0x0A preceded by 0x0D and each 0x0D followed by 0x0A,
+  // with no wrapping; the screen model then holds only what the real screen shows.
+  Console(TextScreen& screen, KeyInput& keys, ByteSink plain_output = {},
           ShowScreen show_screen = {});
 
+  // Clears the real screen, also when screen text goes to plain output.
   void ClearScreen();
   void SetColour(int foreground);
 
-  // TextTarget: the screen.
+  // TextTarget: screen text.
   void WriteItem(std::string_view bytes) override;
   void LineEnd() override;
 
@@ -36,6 +49,24 @@ class Console : public TextTarget {
   std::string ReadKey(std::source_location where = std::source_location::current());
   // One key with its scan code, for line entry.
   KeyEvent ReadKeyEvent(std::source_location where = std::source_location::current());
+  void DiscardTypeAhead();
+  bool input_redirected() const { return keys_.redirected(); }
+  bool output_redirected() const { return static_cast<bool>(plain_output_); }
+
+  // Line entry, always on the real screen. The echo starts at the cursor; EchoEntry shows the
+  // entry's text and puts the cursor at `position`. FinishEcho puts the cursor after the text
+  // and hands the line to screen text: the screen shows it already, plain output receives it
+  // (and the echo's row ends there, so the next echo starts on a fresh one).
+  void BeginEcho();
+  void EchoEntry(std::string_view text, std::size_t position);
+  void FinishEcho(std::string_view line);
+  void SetTypingCursor(TypingCursor cursor);
+  void Bell();
+  // The last screen row, outside the window and never written by screen text: the glyphs in
+  // the current colours, the rest of the row blank.
+  void PaintLastRow(std::string_view glyphs);
+  int columns() const { return screen_.columns(); }
+
   // Shows the screen now. Reading a key does this by itself whenever it has to wait; only
   // a pause that waits for no key needs it.
   void ShowNow();
@@ -43,17 +74,14 @@ class Console : public TextTarget {
   // Normal end: writes nothing, waits for nothing, leaves the screen as it is; exit code 0.
   [[noreturn]] void EndProgram();
 
-  TextScreen& screen() { return screen_; }
-  KeyInput& keys() { return keys_; }
-  bool output_redirected() const { return static_cast<bool>(redirected_output_); }
-  // Sends bytes to redirected standard output only (line entry sends its finished line).
-  void WriteRedirected(std::string_view bytes);
-
  private:
+  void SendPlain(std::string_view bytes);
+
   TextScreen& screen_;
   KeyInput& keys_;
-  RedirectedOutput redirected_output_;
+  ByteSink plain_output_;
   ShowScreen show_screen_;
+  std::optional<EntryView> echo_;
 };
 
 }  // namespace grixzarn

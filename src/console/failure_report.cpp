@@ -21,7 +21,7 @@ void Report(Console& console, const RunError& error) {
 
 // The exit pause, where it is wanted; an ending signal during it still ends at once.
 int FinishWithPause(Console& console, int exit_code) {
-  if (console.keys().redirected() || console.output_redirected()) return exit_code;
+  if (console.input_redirected() || console.output_redirected()) return exit_code;
   try {
     ExitPause(console);
   } catch (const SignalEnding& ending) {
@@ -49,7 +49,7 @@ void ExitPause(Console& console) {
   Write(console, "Press any key to return to system");
   console.ShowNow();
   std::this_thread::sleep_for(kExitPauseWait);
-  console.keys().DiscardTypeAhead();
+  console.DiscardTypeAhead();
   console.ReadKeyEvent();  // an extended key arrives whole, so nothing of it is left
   console.LineEnd();
 }

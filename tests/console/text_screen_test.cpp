@@ -4,8 +4,6 @@
 
 #include <string>
 
-#include "console/console.h"
-#include "console/fake_key_input.h"
 #include "console/screen_text.h"
 
 namespace grixzarn {
@@ -151,30 +149,6 @@ TEST(TextScreen, AnItemThatDoesNotFitStartsOnAFreshRow) {
     EXPECT_EQ(screen.cursor_column(), c.end_column)
         << c.length << " from column " << c.start_column;
   }
-}
-
-TEST(TextScreen, WriteNumberKeepsSignAndTrailingSpaceOnTheScreen) {
-  TextScreen screen;
-  testing::FakeKeyInput keys({});
-  Console console(screen, keys);
-  Write(console, "[");
-  WriteNumber(console, 0);
-  Write(console, "]");
-  WriteNumberLine(console, -3);
-  EXPECT_EQ(RowText(screen, 1), "[ 0 ]-3");
-  EXPECT_EQ(screen.cursor_row(), 2);
-}
-
-TEST(Console, RedirectedOutputGetsTheTextWithDosLineEndsAndNoWrapping) {
-  TextScreen screen;
-  testing::FakeKeyInput keys({});
-  std::string out;
-  Console console(screen, keys, [&](std::string_view bytes) { out += bytes; });
-  WriteLine(console, std::string(100, 'w'));
-  Write(console, "a\nb\rc");
-  WriteNumberLine(console, 7);
-  EXPECT_EQ(out, std::string(100, 'w') + "\r\na\r\nb\r\nc 7 \r\n");
-  EXPECT_EQ(RowText(screen, 1), std::string(80, 'w')) << "the screen model is kept too";
 }
 
 }  // namespace

@@ -28,8 +28,7 @@ FunctionKeyLine::~FunctionKeyLine() {
 
 void FunctionKeyLine::Toggle() {
   shown_ = !shown_;
-  screen_.PaintLastRow(shown_ ? FunctionKeyLineText(screen_.columns()) : std::string(),
-                       screen_.attribute());
+  console_.PaintLastRow(shown_ ? FunctionKeyLineText(console_.columns()) : std::string());
 }
 
 }  // namespace grixzarn

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "console/text_screen.h"
+#include "console/console.h"
 
 namespace grixzarn {
 
@@ -16,7 +16,7 @@ std::string FunctionKeyLineText(int columns);
 // answered or abandoned, since nothing outside a line entry could take it off again.
 class FunctionKeyLine {
  public:
-  explicit FunctionKeyLine(TextScreen& screen) : screen_(screen) {}
+  explicit FunctionKeyLine(Console& console) : console_(console) {}
   ~FunctionKeyLine();
   FunctionKeyLine(const FunctionKeyLine&) = delete;
   FunctionKeyLine& operator=(const FunctionKeyLine&) = delete;
@@ -25,7 +25,7 @@ class FunctionKeyLine {
   bool shown() const { return shown_; }
 
  private:
-  TextScreen& screen_;
+  Console& console_;
   bool shown_ = false;
 };
 

@@ -3,7 +3,6 @@
 #include <optional>
 #include <utility>
 
-#include "console/line_input/entry_view.h"
 #include "console/line_input/function_key_line.h"
 #include "console/line_input/integer_parser.h"
 #include "console/line_input/line_editor.h"
@@ -14,72 +13,61 @@ namespace grixzarn {
 
 namespace {
 
-constexpr std::uint8_t kBell = 0x07;
 constexpr std::string_view kBreakText = "*Break*";
 constexpr std::string_view kRedoFromStart = "Redo from start";
 
-// The cursor shows only while a line is typed; its shape tells the editing mode.
-class TypingCursor {
+// The cursor shows while a line is typed, and goes on every way out of the entry.
+class CursorWhileTyping {
  public:
-  explicit TypingCursor(TextScreen& screen) : screen_(screen) {
-    screen_.SetCursorVisible(true);
-    Follow(false);
-  }
-  ~TypingCursor() {
-    screen_.SetCursorVisible(false);
-    screen_.SetCursorShape(CursorShape::kUnderline);
-  }
-  TypingCursor(const TypingCursor&) = delete;
-  TypingCursor& operator=(const TypingCursor&) = delete;
+  explicit CursorWhileTyping(Console& console) : console_(console) { Follow(false); }
+  ~CursorWhileTyping() { console_.SetTypingCursor(TypingCursor::kHidden); }
+  CursorWhileTyping(const CursorWhileTyping&) = delete;
+  CursorWhileTyping& operator=(const CursorWhileTyping&) = delete;
 
   void Follow(bool insert_mode) {
-    screen_.SetCursorShape(insert_mode ? CursorShape::kBlock : CursorShape::kUnderline);
+    console_.SetTypingCursor(insert_mode ? TypingCursor::kInsert : TypingCursor::kOverwrite);
   }
 
  private:
-  TextScreen& screen_;
+  Console& console_;
 };
 
-// Enter: the line end after the text. Redirected output got no echo, so it gets the line.
-void FinishEntry(Console& console, EntryView& view, std::string_view line) {
-  view.PlaceCursorAfterText();
-  console.WriteRedirected(line);
+// Enter: the line joins the screen text, then the line end.
+void FinishEntry(Console& console, std::string_view line) {
+  console.FinishEcho(line);
   console.LineEnd();
 }
 
-[[noreturn]] void BreakEntry(Console& console, EntryView& view, std::string_view line) {
-  view.PlaceCursorAfterText();
-  console.keys().DiscardTypeAhead();
-  // Glyph by glyph right at the end of the text, not as an item that could move to a fresh
-  // row. Redirected output gets the abandoned line with it, as the screen shows it.
-  for (const char c : kBreakText) console.screen().WriteByte(static_cast<std::uint8_t>(c));
-  console.WriteRedirected(std::string(line).append(kBreakText));
+// "*Break*" is one item after the text: it starts a fresh row only when it does not fit.
+[[noreturn]] void BreakEntry(Console& console, std::string_view line) {
+  console.DiscardTypeAhead();
+  console.FinishEcho(line);
+  Write(console, kBreakText);
   throw BreakEnding{};
 }
 
 std::string ReadTypedLine(Console& console, FunctionKeyLine& key_line,
                           const std::source_location& where) {
-  TextScreen& screen = console.screen();
-  TypingCursor cursor(screen);
+  CursorWhileTyping cursor(console);
   LineEditor editor;
-  EntryView view(screen);
+  console.BeginEcho();
   for (;;) {
-    view.Show(editor.text(), editor.position());
+    console.EchoEntry(editor.text(), editor.position());
     cursor.Follow(editor.insert_mode());
     switch (editor.Apply(console.ReadKeyEvent(where))) {
       case KeyOutcome::kHandled:
         break;
       case KeyOutcome::kRefused:
-        screen.WriteByte(kBell);
+        console.Bell();
         break;
       case KeyOutcome::kToggleKeyLine:
         key_line.Toggle();
         break;
       case KeyOutcome::kEnter:
-        FinishEntry(console, view, editor.text());
+        FinishEntry(console, editor.text());
         return editor.text();
       case KeyOutcome::kBreak:
-        BreakEntry(console, view, editor.text());
+        BreakEntry(console, editor.text());
     }
   }
 }
@@ -94,9 +82,9 @@ std::string ReadRedirectedLine(Console& console, const std::source_location& whe
     if (byte == '\r' || byte == '\n') break;
     if (line.size() < kMaxEntryLength) line += static_cast<char>(byte);
   }
-  EntryView view(console.screen());
-  view.Show(line, line.size());
-  FinishEntry(console, view, line);
+  console.BeginEcho();
+  console.EchoEntry(line, line.size());
+  FinishEntry(console, line);
   return line;
 }
 
@@ -110,10 +98,10 @@ struct Reading {
 template <typename Value, typename Parse>
 Value AskUntilItFits(Console& console, std::string_view prompt, const std::source_location& where,
                      Parse parse) {
-  FunctionKeyLine key_line(console.screen());
+  FunctionKeyLine key_line(console);
   for (;;) {
     Write(console, prompt);
-    const std::string line = console.keys().redirected()
+    const std::string line = console.input_redirected()
                                  ? ReadRedirectedLine(console, where)
                                  : ReadTypedLine(console, key_line, where);
     Reading<Value> reading = parse(line);

@@ -6,7 +6,8 @@
 // after the typed text and throws BreakEnding; nothing is returned then.
 //
 // With redirected standard input the line is the next line of that input, shown as if it had
-// been typed. With redirected standard output the finished line is also sent there.
+// been typed. With redirected standard output the entry is echoed on the real screen while it
+// is typed, and the finished line goes to the output with the other screen text.
 // `where` names the caller when reading a key fails (redirected input at its end).
 
 #include <cstdint>

@@ -79,7 +79,8 @@ ConsoleSession::ConsoleSession() {
   if (!output_redirected) {
     screen_tty_.emplace(STDOUT_FILENO);
   } else {
-    // The screen model is still shown on the controlling terminal, if there is one.
+    // The real screen, which the screen text no longer reaches (it shows clearing and the
+    // echo of typed lines), is the controlling terminal, if there is one.
     owned_tty_fd_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (owned_tty_fd_ >= 0) screen_tty_.emplace(owned_tty_fd_);
   }
@@ -103,7 +104,7 @@ ConsoleSession::ConsoleSession() {
     keys_ = std::make_unique<StdinKeyInput>(STDIN_FILENO, signals_, show);
   }
 
-  RedirectedOutput redirected;
+  ByteSink redirected;
   if (output_redirected) {
     redirected = [](std::string_view bytes) { WriteAll(STDOUT_FILENO, bytes); };
   }

@@ -28,10 +28,9 @@ struct Session {
                    bool output_redirected = false)
       : keys(std::move(script), input_redirected),
         console(screen, keys,
-                output_redirected ? RedirectedOutput([this](std::string_view bytes) {
-                  output.append(bytes);
-                })
-                                  : RedirectedOutput{}) {}
+                output_redirected
+                    ? ByteSink([this](std::string_view bytes) { output.append(bytes); })
+                    : ByteSink{}) {}
 
   std::vector<std::string> Rows(int first, int last) const {
     std::vector<std::string> rows;
@@ -126,11 +125,25 @@ TEST(AskText, ABreakWritesBreakAfterTheTypedTextAndEndsTheProgram) {
   }
 }
 
-TEST(AskText, BreakIsWrittenRightAtTheEndOfTheTextEvenNearTheRowEnd) {
-  Session session(Keys({"55", kCtrlCKey}));
-  const std::string prompt(76, 'P');
-  EXPECT_THROW(AskText(session.console, prompt), BreakEnding);
-  EXPECT_EQ(session.Rows(1, 2), (std::vector<std::string>{prompt + "55*B", "reak*"}));
+TEST(AskText, BreakStandsAfterTheTextWhenItFitsAndOnAFreshRowWhenNot) {
+  const struct {
+    std::size_t typed;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {50, {Joined(kNumberPrompt, std::string(50, 'x')).append("*Break*")}},
+      {57, {Joined(kNumberPrompt, std::string(57, 'x')).append("*Break*")}},  // just fits
+      {58, {Joined(kNumberPrompt, std::string(58, 'x')), "*Break*"}},
+      {60, {Joined(kNumberPrompt, std::string(60, 'x')), "*Break*"}},
+      {64, {Joined(kNumberPrompt, std::string(64, 'x')), "*Break*"}},  // the row is full
+      {70, {Joined(kNumberPrompt, std::string(64, 'x')), std::string(6, 'x') + "*Break*"}},
+  };
+  for (const auto& c : cases) {
+    Session session(Keys({std::string(c.typed, 'x').c_str(), kHomeKey, kCtrlCKey}));
+    EXPECT_THROW(AskText(session.console, kNumberPrompt), BreakEnding);
+    std::vector<std::string> expected = c.rows;
+    expected.emplace_back("");
+    EXPECT_EQ(session.Rows(1, static_cast<int>(expected.size())), expected) << c.typed;
+  }
 }
 
 TEST(AskText, TheCursorShowsOnlyWhileTypingAndItsShapeTellsTheMode) {
@@ -183,6 +196,40 @@ TEST(AskText, ALongEntryFollowsTheWindowAsItScrolls) {
   EXPECT_EQ(session.screen.scroll_count(), 2);
 }
 
+TEST(AskText, AnEntryEndingInTheLastColumnKeepsItsRowUntilTheNextCharacter) {
+  // Typed on the window's bottom row after "Number to dial: ", which leaves 64 columns. The
+  // last wait, for Enter, shows where the keys left the cursor.
+  const struct {
+    const char* what;
+    std::vector<KeyEvent> keys;
+    long scrolls;
+    int row, column;  // where the cursor waits for the next key
+  } cases[] = {
+      {"64 characters", Keys({std::string(64, 'x').c_str()}), 0, 24, 81},
+      {"a 65th", Keys({std::string(65, 'x').c_str()}), 1, 24, 2},
+      {"a tab", Keys({std::string(60, 'x').c_str(), kTabKey}), 0, 24, 81},
+      {"spaces", Keys({std::string(62, 'x').c_str(), "  "}), 0, 24, 81},
+      {"Right at the end", Keys({std::string(63, 'x').c_str(), kRightKey}), 0, 24, 81},
+      {"Backspace back to 64", Keys({std::string(66, 'x').c_str(), kBackspaceKey, kBackspaceKey}),
+       1, 23, 81},
+      {"End", Keys({std::string(64, 'x').c_str(), kHomeKey, kEndKey}), 0, 24, 81},
+      {"Home", Keys({std::string(64, 'x').c_str(), kHomeKey}), 0, 24, 17},
+  };
+  for (const auto& c : cases) {
+    std::vector<KeyEvent> keys = c.keys;
+    keys.push_back(kEnterKey);
+    Session session(keys);
+    session.screen.MoveCursor(24, 1);
+    std::vector<long> waits;  // scrolls, row, column at each wait for a key
+    session.keys.OnWait([&] {
+      waits = {session.screen.scroll_count(), session.screen.cursor_row(),
+               session.screen.cursor_column()};
+    });
+    AskText(session.console, kNumberPrompt);
+    EXPECT_EQ(waits, (std::vector<long>{c.scrolls, c.row, c.column})) << c.what;
+  }
+}
+
 TEST(AskText, AnEntryEndingTheRowLeavesNoBlankRow) {
   const std::string p75(75, 'P');
   const std::string p80(80, 'P');
@@ -226,20 +273,26 @@ TEST(AskText, TakesRedirectedBytesAsTheyAre) {
   EXPECT_THROW(AskText(session.console, kNumberPrompt), RunError);
 }
 
-TEST(AskText, RedirectedOutputGetsTheFinishedLineButNotItsEditing) {
+TEST(AskText, RedirectedOutputGetsTheScreenTextWhileTheScreenShowsOnlyTheEcho) {
   Session typed(Keys({"55x", kBackspaceKey, "5", kEnterKey}), false, /*output_redirected=*/true);
+  typed.screen.MoveCursor(3, 5);
   EXPECT_EQ(AskText(typed.console, kNumberPrompt), "555");
-  EXPECT_EQ(typed.output, "Number to dial: 555\r\n");
-  EXPECT_EQ(RowText(typed.screen, 1), "Number to dial: 555");
+  EXPECT_EQ(typed.output, "Number to dial: 555\r\n") << "the line, not its editing";
+  EXPECT_EQ(typed.Rows(3, 4), (std::vector<std::string>{"    555", ""}));
+  EXPECT_EQ(typed.screen.cursor_row(), 4);
+  EXPECT_EQ(typed.screen.cursor_column(), 1);
 
   Session refused(Keys({"abc", kEnterKey, "3", kEnterKey}), false, true);
   EXPECT_EQ(AskInteger(refused.console, kSkillPrompt), 3);
   EXPECT_EQ(refused.output,
             "Skill level (1-4):abc\r\n\r\nRedo from start\r\nSkill level (1-4):3\r\n");
+  EXPECT_EQ(refused.Rows(1, 3), (std::vector<std::string>{"abc", "3", ""}));
 
-  Session broken(Keys({"555", kCtrlCKey}), false, true);
+  Session broken(Keys({std::string(70, '5').c_str(), kCtrlCKey}), false, true);
   EXPECT_THROW(AskText(broken.console, kNumberPrompt), BreakEnding);
-  EXPECT_EQ(broken.output, "Number to dial: 555*Break*");
+  EXPECT_EQ(broken.output, Joined(kNumberPrompt, std::string(70, '5')).append("*Break*"))
+      << "redirected output never wraps";
+  EXPECT_EQ(broken.Rows(1, 2), (std::vector<std::string>{std::string(70, '5'), ""}));
 }
 
 }  // namespace

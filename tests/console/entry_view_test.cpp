@@ -1,4 +1,4 @@
-#include "console/line_input/entry_view.h"
+#include "console/entry_view.h"
 
 #include <gtest/gtest.h>
 
@@ -52,21 +52,45 @@ TEST(EntryView, FollowsItsFirstRowWhenTheWindowScrolls) {
   EXPECT_EQ(screen.cursor_column(), 4);
 }
 
-TEST(EntryView, ACursorAfterAFullRowWaitsOnTheNextRowButALineEndAddsNoBlankRow) {
+TEST(EntryView, ACursorAfterAFullRowWaitsPastItsLastColumnUntilTheNextCharacter) {
   TextScreen screen;
   screen.MoveCursor(24, 1);
   const std::string prompt(75, 'P');
   screen.WriteItem(prompt);
   EntryView view(screen);
   view.Show("abcde", 5);
-  EXPECT_EQ(screen.scroll_count(), 1) << "the next character's row is made at once";
+  EXPECT_EQ(screen.scroll_count(), 0);
   EXPECT_EQ(screen.cursor_row(), 24);
-  EXPECT_EQ(screen.cursor_column(), 1);
+  EXPECT_EQ(screen.cursor_column(), 81);
 
+  view.Show("abcdef", 6);
+  EXPECT_EQ(screen.scroll_count(), 1);
+  EXPECT_EQ(RowText(screen, 24), "f");
+  EXPECT_EQ(screen.cursor_column(), 2);
+
+  view.Show("abcde", 5);  // the row made for "f" stays, the cursor goes back up
+  EXPECT_EQ(screen.cursor_row(), 23);
+  EXPECT_EQ(screen.cursor_column(), 81);
   view.PlaceCursorAfterText();
   screen.LineEnd();
-  EXPECT_EQ(screen.scroll_count(), 1);
+  EXPECT_EQ(screen.scroll_count(), 1) << "a line end adds no blank row";
   EXPECT_EQ(RowText(screen, 23), prompt + "abcde");
+  EXPECT_EQ(screen.cursor_row(), 24);
+  EXPECT_EQ(screen.cursor_column(), 1);
+}
+
+TEST(EntryView, AnEntryAfterAPromptThatFillsItsRowStartsBelowWithItsFirstCharacter) {
+  TextScreen screen;
+  screen.MoveCursor(24, 1);
+  screen.WriteItem(std::string(80, 'P'));
+  EntryView view(screen);
+  view.Show("", 0);
+  EXPECT_EQ(screen.scroll_count(), 0);
+  EXPECT_EQ(screen.cursor_column(), 81);
+  view.Show("a", 1);
+  EXPECT_EQ(screen.scroll_count(), 1);
+  EXPECT_EQ(RowText(screen, 24), "a");
+  view.Show("a", 0);
   EXPECT_EQ(screen.cursor_row(), 24);
   EXPECT_EQ(screen.cursor_column(), 1);
 }

@@ -1,4 +1,4 @@
-#include "console/line_input/entry_view.h"
+#include "console/entry_view.h"
 
 #include <algorithm>
 
@@ -15,7 +15,7 @@ void EntryView::Show(std::string_view text, std::size_t position) {
   const std::size_t count = std::max(text.size(), shown_);
   // The start of a long entry may have scrolled off the top of a small window.
   std::size_t first = 0;
-  while (first < count && PlaceOf(first).row < 1) ++first;
+  while (first < count && PlaceAt(OffsetOf(first)).row < 1) ++first;
   if (first < count) {
     MoveBefore(first);
     for (std::size_t i = first; i < count; ++i) {
@@ -24,40 +24,42 @@ void EntryView::Show(std::string_view text, std::size_t position) {
   }
   shown_ = text.size();
   FollowScrolls();
-
-  for (int missing = PlaceOf(position).row - screen_.window_rows(); missing > 0; --missing) {
-    screen_.MoveCursor(screen_.window_rows(), screen_.columns() + 1);
-    screen_.LineEnd();
-  }
-  FollowScrolls();
-  const Place cursor = PlaceOf(position);
-  screen_.MoveCursor(cursor.row, cursor.column);
+  PlaceCursor(position);
 }
 
 void EntryView::PlaceCursorAfterText() {
   FollowScrolls();
-  const Place end = PlaceOf(shown_);
-  const bool after_full_row = end.column == 1 && (start_column_ > 1 || shown_ > 0);
-  if (after_full_row) {
-    screen_.MoveCursor(end.row - 1, screen_.columns() + 1);
-  } else {
-    screen_.MoveCursor(end.row, end.column);
-  }
+  PlaceCursor(shown_);
 }
 
-EntryView::Place EntryView::PlaceOf(std::size_t index) const {
-  const long offset = start_column_ - 1 + static_cast<long>(index);
+EntryView::Place EntryView::PlaceAt(long offset) const {
   const long width = screen_.columns();
   return {start_row_ + static_cast<int>(offset / width), static_cast<int>(offset % width) + 1};
 }
 
+long EntryView::OffsetOf(std::size_t index) const {
+  return start_column_ - 1 + static_cast<long>(index);
+}
+
 void EntryView::MoveBefore(std::size_t index) {
-  const Place place = PlaceOf(index);
+  const Place place = PlaceAt(OffsetOf(index));
   if (place.row > screen_.window_rows()) {
     // One past the last column of the bottom row: the glyph's deferred wrap scrolls.
     screen_.MoveCursor(place.row - 1, screen_.columns() + 1);
   } else {
     screen_.MoveCursor(place.row, place.column);
+  }
+}
+
+void EntryView::PlaceCursor(std::size_t position) {
+  const long offset = OffsetOf(position);
+  if (position < shown_ || offset == 0) {
+    const Place place = PlaceAt(offset);
+    screen_.MoveCursor(place.row, place.column);
+  } else {
+    // Right after the cell before: one past the last column when that cell ends a row.
+    const Place before = PlaceAt(offset - 1);
+    screen_.MoveCursor(before.row, before.column + 1);
   }
 }
 

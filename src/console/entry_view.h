@@ -16,13 +16,13 @@ class EntryView {
   explicit EntryView(TextScreen& screen);
 
   // Shows the text as glyphs (bytes are never acted on), blanks what a longer text shown
-  // before leaves over, and puts the cursor at `position` (0 to text.size()). A cursor right
-  // after a full row shows at the start of the next one, scrolling the window when that row
-  // is below it, because the next character goes there.
+  // before leaves over, and puts the cursor at `position` (0 to text.size()). At the end of a
+  // text that fills its last row the cursor stays one past that row's last column, as after
+  // any glyph written there: the row moves only when the next character arrives.
   void Show(std::string_view text, std::size_t position);
 
-  // Puts the cursor right after the text shown last; after a full row it stays one past the
-  // row's last column, so that a line end leaves no blank row.
+  // Puts the cursor right after the text shown last, so that a line end leaves no blank row
+  // after a full one.
   void PlaceCursorAfterText();
 
  private:
@@ -30,10 +30,14 @@ class EntryView {
     int row;
     int column;
   };
-  // Where the character at `index` is (or would be) shown, counting rows up past the window.
-  Place PlaceOf(std::size_t index) const;
+  // Where the cell `offset` cells after column 1 of the entry's first row is, counting rows
+  // up past the window.
+  Place PlaceAt(long offset) const;
+  long OffsetOf(std::size_t index) const;
   // Puts the cursor so that the next glyph goes to the place of `index`.
   void MoveBefore(std::size_t index);
+  // Puts the cursor on the character at `position`, or right after the text at its end.
+  void PlaceCursor(std::size_t position);
   void FollowScrolls();
 
   TextScreen& screen_;
