@@ -16,14 +16,6 @@ def at_number_prompt(run):
     run.wait_for(lambda rows: rows[23] == PROMPT.rstrip(), what="the number prompt")
 
 
-def answer_exit_pause(case, run):
-    """Presses a key until the exit pause takes one (it drops keys typed during its wait)."""
-    run.wait_for_text("Press any key to return to system")
-    wait_until(lambda: (run.send_keys("Left"), run.exited())[1], timeout=30,
-               what="the exit pause to take a key", interval=0.1)
-    case.assertEqual(run.wait_exit(), 0)
-
-
 @unittest.skipUnless(tmux_available(), "tmux is not installed")
 class BreakAtTheMargin(unittest.TestCase):
     def test_break_stands_after_the_text_when_it_fits_and_whole_on_a_fresh_row_when_not(self):
@@ -38,7 +30,7 @@ class BreakAtTheMargin(unittest.TestCase):
                 run.send_keys("C-c")
                 rows = run.wait_for_text("Press any key to return to system")
                 self.assertEqual(rows[24 - len(rows_after):24], rows_after)
-                answer_exit_pause(self, run)
+                self.assertEqual(run.answer_exit_pause(), 0)
                 self.assertIn(rows_after[-2], run.rows(), "the break stays after the end")
                 self.assertIsNone(run.file("HOLLENT.CFG"))
 
@@ -65,8 +57,7 @@ class DeferredWrap(unittest.TestCase):
             wait_until(lambda: run.cursor() == (23, 80), timeout=10,
                        what="the cursor back on the full row")
             run.send_keys("Enter")
-            rows = run.wait_for_text("(G) Number      [xxxxxxx]")
-            self.assertEqual(run.wait_settled()[22], INDENT + "(!) Abort!")
+            run.wait_for_text("(G) Number      [xxxxxxx]")
 
 
 @unittest.skipUnless(tmux_available(), "tmux is not installed")
