@@ -10,13 +10,12 @@ struct KeyEvent {
   std::uint8_t scan = 0;       // scan code of an extended key; 0 for ordinary keys
 
   bool extended() const { return character == 0; }
-  // Ctrl-Break arrives as character 0 with scan code 0, as from the PC keyboard services.
-  bool is_break() const { return character == 0 && scan == 0; }
   friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
 };
 
 constexpr KeyEvent Ordinary(std::uint8_t character) { return {character, 0}; }
 constexpr KeyEvent Extended(std::uint8_t scan) { return {0, scan}; }
+// Ctrl-Break arrives as character 0 with scan code 0, as from the PC keyboard services.
 inline constexpr KeyEvent kCtrlBreak{0, 0};
 
 // PC scan codes of the extended keys this program knows.

@@ -7,8 +7,11 @@ namespace grixzarn {
 
 namespace {
 
-// Blanks are skipped around a number and ignored inside a decimal one.
-constexpr bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+// Before the number a line skips spaces, tabs and line feeds. Inside a decimal number and
+// after the number a carriage return is a blank too; before it, one starts the number (so a
+// radix number after it is refused).
+constexpr bool IsBlankBeforeNumber(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+constexpr bool IsBlankInNumber(char c) { return IsBlankBeforeNumber(c) || c == '\r'; }
 constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 constexpr char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
@@ -96,8 +99,11 @@ class LineReader {
   bool AtEnd() const { return at_ >= line_.size(); }
   char Peek() const { return AtEnd() ? '\0' : line_[at_]; }
   void Skip(std::size_t count = 1) { at_ += count; }
+  void SkipBlanksBeforeNumber() {
+    while (!AtEnd() && IsBlankBeforeNumber(Peek())) ++at_;
+  }
   void SkipBlanks() {
-    while (!AtEnd() && IsBlank(Peek())) ++at_;
+    while (!AtEnd() && IsBlankInNumber(Peek())) ++at_;
   }
 
   // The next character of a decimal number, looking through blanks; the blanks are only
@@ -105,7 +111,7 @@ class LineReader {
   // a type mark, is judged from right after its last character.
   char PeekThroughBlanks() const {
     std::size_t i = at_;
-    while (i < line_.size() && IsBlank(line_[i])) ++i;
+    while (i < line_.size() && IsBlankInNumber(line_[i])) ++i;
     return i < line_.size() ? line_[i] : '\0';
   }
   void TakeThroughBlanks() {
@@ -237,7 +243,7 @@ std::string_view ValueErrorMessage(ValueError error) {
 
 IntegerParse ParseInteger(std::string_view line) {
   LineReader in(line);
-  while (!in.AtEnd() && (in.Peek() == ' ' || in.Peek() == '\t' || in.Peek() == '\n')) in.Skip();
+  in.SkipBlanksBeforeNumber();
   return in.Peek() == '&' ? ParseRadix(in) : ParseDecimal(in);
 }
 

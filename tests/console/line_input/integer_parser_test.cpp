@@ -118,6 +118,8 @@ TEST(ParseInteger, ReadsHexadecimalAndOctalAsSixteenBitPatterns) {
       {"&HG", kRedo},
       {"&8", kRedo},
       {"&H F", kRedo},
+      {" \t\n&H10\r\n ", Value(16)},
+      {"\r&H10", kRedo},  // a carriage return is no blank before the number
   });
 }
 

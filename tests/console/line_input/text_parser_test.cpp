@@ -21,6 +21,8 @@ TEST(ParseText, TakesOneItemQuotedOrNot) {
       {"   ", ""},
       {"\t\nabc", "abc"},
       {"abc\t", "abc\t"},                  // only spaces are trimmed
+      {"\"a\"\r\t", "a"},
+      {"\r\"a\"", "\r\"a\""},              // a carriage return is no blank before the text
       {"AbC\x01\x7f", "AbC\x01\x7f"},      // case and control characters stay
       {"ab\"c", "ab\"c"},                  // a quote inside an item is a character
       {"\"abc", "abc"},                    // no closing quote: to the end of the line

@@ -62,7 +62,6 @@ TEST(KeyDecoder, NulIsCtrl2NotCtrlBreak) {
   const auto keys = Decode("\0"sv);
   ASSERT_EQ(keys.size(), 1u);
   EXPECT_EQ(keys[0], Extended(scan::kCtrl2));
-  EXPECT_FALSE(keys[0].is_break());
 }
 
 // Spellings beyond the plain keys of the terminfo entries checked further down.
