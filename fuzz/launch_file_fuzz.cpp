@@ -18,15 +18,17 @@
 #include "fuzz_support.h"
 #include "launch/launch_file_writer.h"
 #include "settings/settings_record.h"
+#include "support/fault_injector.h"
+#include "support/memory_file_system.h"
 
 using grixzarn::FileServices;
 using grixzarn::LaunchFileWriter;
 using grixzarn::RunError;
 using grixzarn::RunErrorCode;
 using grixzarn::SettingsRecord;
-using grixzarn::fuzzing::MemoryFileSystem;
 using grixzarn::fuzzing::Printable;
 using grixzarn::fuzzing::Require;
+using namespace grixzarn::test_support;  // the file system doubles
 
 namespace {
 
@@ -110,21 +112,24 @@ std::string_view AfterBanner(std::string_view file, const std::string& shown) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider input(data, size);
   MemoryFileSystem file_system("mem");
+  FaultInjector faults(file_system);
   const std::string name = input.PickValueInArray({"HOLLENT.CFG", "hollent.cfg"});
   const bool old_exists = input.ConsumeBool();
   const bool old_read_only = old_exists && input.ConsumeIntegralInRange(0, 7) == 0;
   const std::string old_file = input.ConsumeRandomLengthString(1200);
   if (old_exists) file_system.Put(name, old_file, old_read_only);
-  file_system.LimitTransfer(input.ConsumeIntegralInRange<std::size_t>(0, 600));
+  faults.LimitTransfer(input.ConsumeIntegralInRange<std::size_t>(0, 600));
   const bool write_fails = input.ConsumeIntegralInRange(0, 3) == 0;
   if (write_fails) {
-    file_system.FailWrite(input.ConsumeIntegralInRange(1, 4),
-                          input.PickValueInArray({0, ENOSPC, EIO}));
+    const int occurrence = input.ConsumeIntegralInRange(1, 4);
+    // 0: the write stores nothing, as a full disk does.
+    const int error = input.PickValueInArray({0, ENOSPC, EIO});
+    faults.Inject(Fault{FileCall::kWrite, error, {}, occurrence});
   }
   const SettingsRecord record = AnyRecord(input);
   const std::string shown = Printable(std::string_view(reinterpret_cast<const char*>(data), size));
 
-  FileServices files(file_system, "mem");
+  FileServices files(faults, "mem");
   bool failed = false;
   try {
     LaunchFileWriter(files).Write(record);

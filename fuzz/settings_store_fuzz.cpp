@@ -16,6 +16,8 @@
 #include "fuzz_support.h"
 #include "settings/settings_record.h"
 #include "settings/settings_store.h"
+#include "support/fault_injector.h"
+#include "support/memory_file_system.h"
 
 using grixzarn::FileServices;
 using grixzarn::FromBytes;
@@ -25,9 +27,9 @@ using grixzarn::RunError;
 using grixzarn::RunErrorCode;
 using grixzarn::SettingsStore;
 using grixzarn::ToBytes;
-using grixzarn::fuzzing::MemoryFileSystem;
 using grixzarn::fuzzing::Printable;
 using grixzarn::fuzzing::Require;
+using namespace grixzarn::test_support;  // the file system doubles
 
 namespace {
 
@@ -42,15 +44,16 @@ std::string AsString(const RecordBytes& bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider input(data, size);
   MemoryFileSystem file_system("mem");
+  FaultInjector faults(file_system);
   const std::string name = input.PickValueInArray(kNamesOnDisk);
   const bool exists = input.ConsumeBool();
   const bool read_only = exists && input.ConsumeBool();
-  file_system.LimitTransfer(input.ConsumeIntegralInRange<std::size_t>(0, 40));
+  faults.LimitTransfer(input.ConsumeIntegralInRange<std::size_t>(0, 40));
   const std::string original = input.ConsumeRandomLengthString(100);
   if (exists) file_system.Put(name, original, read_only);
   const std::string shown = Printable(original);
 
-  FileServices files(file_system, "mem");
+  FileServices files(faults, "mem");
   SettingsStore store(files);
   const grixzarn::SettingsRecord loaded = store.Load();
 
@@ -72,8 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (auto& byte : saved) byte = static_cast<std::uint8_t>(byte ^ input.ConsumeIntegral<std::uint8_t>());
   const bool write_fails = input.ConsumeBool();
   if (write_fails) {
-    file_system.FailWrite(input.ConsumeIntegralInRange(1, 3),
-                          input.PickValueInArray({0, ENOSPC, EIO}));
+    const int occurrence = input.ConsumeIntegralInRange(1, 3);
+    // 0: the write stores nothing, as a full disk does.
+    const int error = input.PickValueInArray({0, ENOSPC, EIO});
+    faults.Inject(Fault{FileCall::kWrite, error, {}, occurrence});
   }
   const std::string on_disk = file_system.Names()[0];
   const std::string before = *file_system.Contents(on_disk);

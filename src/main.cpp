@@ -6,7 +6,7 @@
 
 #include "app/program_flow.h"
 #include "console/terminal/console_session.h"
-#include "console/failure_report.h"
+#include "console/failure/failure_report.h"
 #include "console/files/file_services.h"
 #include "console/files/file_system.h"
 

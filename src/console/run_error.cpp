@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "console/base_name.h"
+
 namespace grixzarn {
 
 namespace {
@@ -32,11 +34,6 @@ constexpr std::uint32_t Fnv1a(std::string_view bytes, std::uint32_t hash = 21661
     hash *= 16777619u;
   }
   return hash;
-}
-
-std::string_view BaseName(std::string_view path) {
-  const auto slash = path.find_last_of('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace

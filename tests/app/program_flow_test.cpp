@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "console/failure_report.h"
+#include "console/failure/failure_report.h"
 #include "console/fake_key_input.h"
 #include "console/files/file_test_directory.h"
 #include "console/screen_text.h"

@@ -4,11 +4,10 @@ temporary file stays behind."""
 
 import os
 import subprocess
-import tempfile
 import threading
 import unittest
 
-from tmux_harness import BIN
+from tmux_harness import BIN, remove_folder, temp_folder
 
 PAIRS = 200
 RECORD = b"ON OFF9600 ATDP5551234" + b"3" + bytes([2, 0, 1, 0]) + b"OFFOFF"
@@ -38,13 +37,14 @@ class RacingInstances(unittest.TestCase):
         """What each instance leaves when it runs alone."""
         outcomes = []
         for number in NUMBERS:
-            workdir = tempfile.mkdtemp(prefix="grixzarn-e2e-")
+            workdir = temp_folder()
             with open(os.path.join(workdir, "GRIXZARN.DAT"), "wb") as f:
                 f.write(RECORD)
             process = start(workdir, number)
             process.communicate(b"q")
             self.assertEqual(process.returncode, 0)
             outcomes.append(files_of(workdir))
+            remove_folder(workdir)
         self.assertNotEqual(outcomes[0], outcomes[1])
         self.assertEqual(sorted(outcomes[0]), ["GRIXZARN.DAT", "HOLLENT.CFG"])
         return outcomes
@@ -54,7 +54,7 @@ class RacingInstances(unittest.TestCase):
         mixes = 0
         for pair in range(PAIRS):
             with self.subTest(pair=pair):
-                workdir = tempfile.mkdtemp(prefix="grixzarn-e2e-")
+                workdir = temp_folder()
                 # Half the pairs start from an old launch file, which must be replaced whole.
                 if pair % 2:
                     with open(os.path.join(workdir, "HOLLENT.CFG"), "wb") as f:
@@ -86,6 +86,7 @@ class RacingInstances(unittest.TestCase):
                               [o["HOLLENT.CFG"] for o in outcomes], "one writer's whole file")
                 if left not in outcomes:
                     mixes += 1  # the record of one, the launch file of the other
+                remove_folder(workdir)
         print(f"\n  {PAIRS} pairs raced; {mixes} left the record of one and the launch file "
               "of the other")
 

@@ -20,12 +20,12 @@ namespace {
 
 using namespace std::string_literals;
 using namespace std::string_view_literals;
-using testing::Creating;
-using testing::Fault;
-using testing::FileCall;
+using test_support::Creating;
+using test_support::Fault;
+using test_support::FileCall;
+using test_support::OnFile;
+using test_support::OpeningExisting;
 using testing::FileTestBench;
-using testing::OnFile;
-using testing::OpeningExisting;
 
 // The banner of the standard form, written out byte by byte.
 constexpr std::string_view kBannerLine1 =

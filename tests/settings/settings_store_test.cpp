@@ -16,13 +16,13 @@ namespace grixzarn {
 namespace {
 
 using namespace std::string_view_literals;
-using testing::Creating;
-using testing::Fault;
-using testing::FileCall;
-using testing::FileCallSeen;
+using test_support::Creating;
+using test_support::Fault;
+using test_support::FileCall;
+using test_support::FileCallSeen;
+using test_support::OnFile;
+using test_support::OpeningExisting;
 using testing::FileTestBench;
-using testing::OnFile;
-using testing::OpeningExisting;
 
 SettingsRecord SampleRecord() {
   SettingsRecord record;

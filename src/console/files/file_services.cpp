@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "console/base_name.h"
+
 namespace grixzarn {
 
 namespace {
@@ -30,11 +32,6 @@ std::string DirectoryOf(const std::string& path) {
   const auto slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string BaseNameOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // The refusals that leave a file open to less: reading and writing, then writing, then
@@ -269,7 +266,7 @@ RunErrorCode FileServices::CreateFailure(const std::string& directory, int error
 // other file has; returns its descriptor or -errno.
 int FileServices::CreateReplacement(const std::string& target, const struct stat* existing,
                                     std::string& path) {
-  const std::string stem = DirectoryOf(target) + "/." + BaseNameOf(target) + ".";
+  const std::string stem = DirectoryOf(target) + "/." + std::string(BaseName(target)) + ".";
   int descriptor = -EEXIST;
   for (int attempt = 1; attempt <= kReplacementNames && descriptor == -EEXIST; ++attempt) {
     path = stem + std::to_string(attempt) + ".new";

@@ -18,11 +18,11 @@
 namespace grixzarn {
 namespace {
 
-using testing::Creating;
-using testing::Fault;
-using testing::FileCall;
+using test_support::Creating;
+using test_support::Fault;
+using test_support::FileCall;
+using test_support::OnFile;
 using testing::FileTestBench;
-using testing::OnFile;
 
 // The process's open descriptors, the one that reads the list left out.
 int OpenDescriptors() {

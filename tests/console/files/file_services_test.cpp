@@ -16,11 +16,11 @@
 namespace grixzarn {
 namespace {
 
-using testing::Creating;
-using testing::Fault;
-using testing::FileCall;
+using test_support::Creating;
+using test_support::Fault;
+using test_support::FileCall;
+using test_support::OnFile;
 using testing::FileTestBench;
-using testing::OnFile;
 
 constexpr std::string_view kName = "HOLLENT.CFG";
 constexpr std::string_view kOld = "old contents\r\n";

@@ -8,7 +8,7 @@
 #include "console/files/file_services.h"
 #include "console/files/file_system.h"
 #include "console/run_error.h"
-#include "file_fault_injector.h"
+#include "support/fault_injector.h"
 #include "file_test_directory.h"
 
 namespace grixzarn::testing {
@@ -16,7 +16,7 @@ namespace grixzarn::testing {
 struct FileTestBench {
   TestDirectory directory;
   PosixFileSystem real;
-  FaultInjector faults{real};
+  test_support::FaultInjector faults{real};
   FileServices files{faults, directory.path()};
 };
 

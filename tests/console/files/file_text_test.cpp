@@ -9,7 +9,7 @@
 namespace grixzarn {
 namespace {
 
-using testing::FileCall;
+using test_support::FileCall;
 using testing::FileTestBench;
 
 TEST(TextFile, LinesEndInCrLfAndEveryByteIsStoredUnchangedWithoutWrapping) {

@@ -1,6 +1,7 @@
 #pragma once
-// A FileSystem that passes every call to a real one, except the calls a test chose to fail:
-// an errno at a given step, or a write that stores fewer bytes than asked.
+// A FileSystem that passes every call to another one (the real file system, or one held in
+// memory), except the calls a test chose to fail: an errno at a given step, a write that
+// stores fewer bytes than asked, or reads and writes that move only a few bytes at a time.
 
 #include <cstddef>
 #include <functional>
@@ -12,7 +13,7 @@
 
 #include "console/files/file_system.h"
 
-namespace grixzarn::testing {
+namespace grixzarn::test_support {
 
 enum class FileCall {
   kOpen, kRead, kWrite, kSeek, kTruncate, kSync, kStatOpen, kChangeMode, kClose,
@@ -28,10 +29,11 @@ struct FileCallSeen {
 
 struct Fault {
   FileCall call;
-  int error = 0;  // the errno the call fails with
+  // The errno the call fails with; for a write, 0 stores nothing, as a full disk does.
+  int error = 0;
   // Which calls of that kind the fault applies to; empty: all of them.
   std::function<bool(const FileCallSeen&)> matches = {};
-  int occurrence = 1;       // the matching call that fails first (1: the first one)
+  int occurrence = 1;       // the matching call that fails first (1: the first one after Inject)
   bool persistent = false;  // every later matching call fails too
   // For a write: store only this many bytes instead of failing (later ones, with
   // `persistent`, store nothing), as a disk that fills up does.
@@ -48,9 +50,12 @@ std::function<bool(const FileCallSeen&)> Creating(std::string_view name_suffix);
 
 class FaultInjector final : public FileSystem {
  public:
-  explicit FaultInjector(FileSystem& real) : real_(real) {}
+  explicit FaultInjector(FileSystem& inner) : inner_(inner) {}
 
   void Inject(Fault fault) { faults_.push_back({std::move(fault), 0}); }
+  // Reads and writes move at most this many bytes per call (0: no limit).
+  void LimitTransfer(std::size_t bytes) { transfer_limit_ = bytes; }
+
   const std::vector<FileCallSeen>& calls() const { return calls_; }
   int CountOf(FileCall call) const;
 
@@ -73,17 +78,22 @@ class FaultInjector final : public FileSystem {
  private:
   struct Armed {
     Fault fault;
-    int matched = 0;        // matching calls seen so far
+    int matched = 0;          // matching calls seen so far
     bool has_stored = false;  // a partial write has taken its bytes
   };
   // The fault that this call meets, if any.
   Armed* Meet(FileCallSeen call);
+  // The call itself unless it meets a fault, which it then fails with.
+  template <typename Call>
+  auto Pass(FileCallSeen seen, Call call) -> decltype(call());
+  std::size_t Limited(std::size_t count) const;
   std::string PathOf(int fd) const;
 
-  FileSystem& real_;
+  FileSystem& inner_;
   std::vector<Armed> faults_;
   std::vector<FileCallSeen> calls_;
   std::map<int, std::string> open_paths_;
+  std::size_t transfer_limit_ = 0;
 };
 
-}  // namespace grixzarn::testing
+}  // namespace grixzarn::test_support

@@ -1,4 +1,4 @@
-#include "console/failure_report.h"
+#include "console/failure/failure_report.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,10 +1,10 @@
-#include "file_fault_injector.h"
+#include "support/fault_injector.h"
 
 #include <fcntl.h>
 
 #include <algorithm>
 
-namespace grixzarn::testing {
+namespace grixzarn::test_support {
 
 std::function<bool(const FileCallSeen&)> OnFile(std::string_view name_suffix) {
   return [suffix = std::string(name_suffix)](const FileCallSeen& call) {
@@ -44,94 +44,91 @@ FaultInjector::Armed* FaultInjector::Meet(FileCallSeen call) {
   return nullptr;
 }
 
+template <typename Call>
+auto FaultInjector::Pass(FileCallSeen seen, Call call) -> decltype(call()) {
+  if (const Armed* armed = Meet(std::move(seen))) return -armed->fault.error;
+  return call();
+}
+
+std::size_t FaultInjector::Limited(std::size_t count) const {
+  return transfer_limit_ == 0 ? count : std::min(count, transfer_limit_);
+}
+
 std::string FaultInjector::PathOf(int fd) const {
   const auto found = open_paths_.find(fd);
   return found == open_paths_.end() ? std::string() : found->second;
 }
 
 int FaultInjector::Open(const std::string& path, int flags, mode_t mode) {
-  if (const Armed* fault = Meet({FileCall::kOpen, path, flags})) return -fault->fault.error;
-  const int fd = real_.Open(path, flags, mode);
+  const int fd = Pass({FileCall::kOpen, path, flags}, [&] { return inner_.Open(path, flags, mode); });
   if (fd >= 0) open_paths_[fd] = path;
   return fd;
 }
 
 ssize_t FaultInjector::Read(int fd, void* buffer, std::size_t count) {
-  if (const Armed* fault = Meet({FileCall::kRead, PathOf(fd)})) return -fault->fault.error;
-  return real_.Read(fd, buffer, count);
+  return Pass({FileCall::kRead, PathOf(fd)}, [&] { return inner_.Read(fd, buffer, Limited(count)); });
 }
 
 ssize_t FaultInjector::Write(int fd, const void* buffer, std::size_t count) {
   Armed* armed = Meet({FileCall::kWrite, PathOf(fd)});
-  if (armed == nullptr) return real_.Write(fd, buffer, count);
+  if (armed == nullptr) return inner_.Write(fd, buffer, Limited(count));
   if (!armed->fault.stored) return -armed->fault.error;
   // The first time the disk takes part of the bytes; after that it is full.
   const std::size_t taken = armed->has_stored ? 0 : std::min(*armed->fault.stored, count);
   armed->has_stored = true;
-  return taken == 0 ? 0 : real_.Write(fd, buffer, taken);
+  return taken == 0 ? 0 : inner_.Write(fd, buffer, taken);
 }
 
 off_t FaultInjector::Seek(int fd, off_t offset, int whence) {
-  if (const Armed* fault = Meet({FileCall::kSeek, PathOf(fd)})) return -fault->fault.error;
-  return real_.Seek(fd, offset, whence);
+  return Pass({FileCall::kSeek, PathOf(fd)}, [&] { return inner_.Seek(fd, offset, whence); });
 }
 
 int FaultInjector::Truncate(int fd, off_t length) {
-  if (const Armed* fault = Meet({FileCall::kTruncate, PathOf(fd)})) return -fault->fault.error;
-  return real_.Truncate(fd, length);
+  return Pass({FileCall::kTruncate, PathOf(fd)}, [&] { return inner_.Truncate(fd, length); });
 }
 
 int FaultInjector::Sync(int fd) {
-  if (const Armed* fault = Meet({FileCall::kSync, PathOf(fd)})) return -fault->fault.error;
-  return real_.Sync(fd);
+  return Pass({FileCall::kSync, PathOf(fd)}, [&] { return inner_.Sync(fd); });
 }
 
 int FaultInjector::StatOpen(int fd, struct stat& status) {
-  if (const Armed* fault = Meet({FileCall::kStatOpen, PathOf(fd)})) return -fault->fault.error;
-  return real_.StatOpen(fd, status);
+  return Pass({FileCall::kStatOpen, PathOf(fd)}, [&] { return inner_.StatOpen(fd, status); });
 }
 
 int FaultInjector::ChangeMode(int fd, mode_t mode) {
-  if (const Armed* fault = Meet({FileCall::kChangeMode, PathOf(fd)})) return -fault->fault.error;
-  return real_.ChangeMode(fd, mode);
+  return Pass({FileCall::kChangeMode, PathOf(fd)}, [&] { return inner_.ChangeMode(fd, mode); });
 }
 
 int FaultInjector::Close(int fd) {
-  const Armed* fault = Meet({FileCall::kClose, PathOf(fd)});
+  const Armed* armed = Meet({FileCall::kClose, PathOf(fd)});
   // Like the real call, a failing close still releases the descriptor.
-  const int result = real_.Close(fd);
+  const int result = inner_.Close(fd);
   open_paths_.erase(fd);
-  return fault != nullptr ? -fault->fault.error : result;
+  return armed != nullptr ? -armed->fault.error : result;
 }
 
 int FaultInjector::Stat(const std::string& path, struct stat& status) {
-  if (const Armed* fault = Meet({FileCall::kStat, path})) return -fault->fault.error;
-  return real_.Stat(path, status);
+  return Pass({FileCall::kStat, path}, [&] { return inner_.Stat(path, status); });
 }
 
 int FaultInjector::LinkStat(const std::string& path, struct stat& status) {
-  if (const Armed* fault = Meet({FileCall::kLinkStat, path})) return -fault->fault.error;
-  return real_.LinkStat(path, status);
+  return Pass({FileCall::kLinkStat, path}, [&] { return inner_.LinkStat(path, status); });
 }
 
 int FaultInjector::ReadLink(const std::string& path, std::string& target) {
-  if (const Armed* fault = Meet({FileCall::kReadLink, path})) return -fault->fault.error;
-  return real_.ReadLink(path, target);
+  return Pass({FileCall::kReadLink, path}, [&] { return inner_.ReadLink(path, target); });
 }
 
 int FaultInjector::Rename(const std::string& from, const std::string& to) {
-  if (const Armed* fault = Meet({FileCall::kRename, to})) return -fault->fault.error;
-  return real_.Rename(from, to);
+  return Pass({FileCall::kRename, to}, [&] { return inner_.Rename(from, to); });
 }
 
 int FaultInjector::Unlink(const std::string& path) {
-  if (const Armed* fault = Meet({FileCall::kUnlink, path})) return -fault->fault.error;
-  return real_.Unlink(path);
+  return Pass({FileCall::kUnlink, path}, [&] { return inner_.Unlink(path); });
 }
 
 int FaultInjector::ListDirectory(const std::string& path, std::vector<std::string>& names) {
-  if (const Armed* fault = Meet({FileCall::kListDirectory, path})) return -fault->fault.error;
-  return real_.ListDirectory(path, names);
+  return Pass({FileCall::kListDirectory, path}, [&] { return inner_.ListDirectory(path, names); });
 }
 
-}  // namespace grixzarn::testing
+}  // namespace grixzarn::test_support

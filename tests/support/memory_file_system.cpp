@@ -1,0 +1,156 @@
+#include "support/memory_file_system.h"
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace grixzarn::test_support {
+
+void MemoryFileSystem::Put(const std::string& name, std::string bytes, bool read_only) {
+  files_[PathOf(name)] = File{std::move(bytes), read_only ? mode_t{0444} : mode_t{0644}};
+}
+
+const std::string* MemoryFileSystem::Contents(const std::string& name) const {
+  const auto found = files_.find(PathOf(name));
+  return found == files_.end() ? nullptr : &found->second.bytes;
+}
+
+std::vector<std::string> MemoryFileSystem::Names() const {
+  std::vector<std::string> names;
+  for (const auto& [path, file] : files_) names.push_back(path.substr(directory_.size() + 1));
+  return names;
+}
+
+int MemoryFileSystem::Open(const std::string& path, int flags, mode_t mode) {
+  auto found = files_.find(path);
+  if (found == files_.end()) {
+    if ((flags & O_CREAT) == 0) return -ENOENT;
+    if (path.rfind('/') != directory_.size() || !path.starts_with(directory_)) return -ENOENT;
+    found = files_.emplace(path, File{{}, mode & 0777}).first;
+  } else if ((flags & O_CREAT) != 0 && (flags & O_EXCL) != 0) {
+    return -EEXIST;
+  }
+  const int access = flags & O_ACCMODE;
+  Descriptor descriptor{path, access != O_WRONLY, access != O_RDONLY, 0};
+  if (descriptor.writable && (found->second.mode & 0200) == 0) return -EACCES;
+  if ((flags & O_TRUNC) != 0 && descriptor.writable) found->second.bytes.clear();
+  descriptors_[next_descriptor_] = descriptor;
+  return next_descriptor_++;
+}
+
+MemoryFileSystem::Descriptor* MemoryFileSystem::Find(int fd) {
+  const auto found = descriptors_.find(fd);
+  return found == descriptors_.end() ? nullptr : &found->second;
+}
+
+ssize_t MemoryFileSystem::Read(int fd, void* buffer, std::size_t count) {
+  Descriptor* descriptor = Find(fd);
+  if (descriptor == nullptr || !descriptor->readable) return -EBADF;
+  const std::string& bytes = files_.at(descriptor->path).bytes;
+  const std::size_t available =
+      descriptor->offset < bytes.size() ? bytes.size() - descriptor->offset : 0;
+  const std::size_t taken = std::min(count, available);
+  std::memcpy(buffer, bytes.data() + descriptor->offset, taken);
+  descriptor->offset += taken;
+  bytes_read_ += taken;
+  return static_cast<ssize_t>(taken);
+}
+
+ssize_t MemoryFileSystem::Write(int fd, const void* buffer, std::size_t count) {
+  Descriptor* descriptor = Find(fd);
+  if (descriptor == nullptr || !descriptor->writable) return -EBADF;
+  std::string& bytes = files_.at(descriptor->path).bytes;
+  if (bytes.size() < descriptor->offset + count) bytes.resize(descriptor->offset + count, '\0');
+  bytes.replace(descriptor->offset, count, static_cast<const char*>(buffer), count);
+  descriptor->offset += count;
+  return static_cast<ssize_t>(count);
+}
+
+off_t MemoryFileSystem::Seek(int fd, off_t offset, int whence) {
+  Descriptor* descriptor = Find(fd);
+  if (descriptor == nullptr) return -EBADF;
+  if (whence != SEEK_SET || offset < 0) return -EINVAL;
+  descriptor->offset = static_cast<std::size_t>(offset);
+  return offset;
+}
+
+int MemoryFileSystem::Truncate(int fd, off_t length) {
+  Descriptor* descriptor = Find(fd);
+  if (descriptor == nullptr || !descriptor->writable || length < 0) return -EINVAL;
+  files_.at(descriptor->path).bytes.resize(static_cast<std::size_t>(length), '\0');
+  return 0;
+}
+
+int MemoryFileSystem::Sync(int fd) { return Find(fd) == nullptr ? -EBADF : 0; }
+
+void MemoryFileSystem::Describe(const File& file, struct stat& status) {
+  status = {};
+  status.st_mode = S_IFREG | file.mode;
+  status.st_nlink = 1;
+  status.st_size = static_cast<off_t>(file.bytes.size());
+}
+
+int MemoryFileSystem::StatOpen(int fd, struct stat& status) {
+  Descriptor* descriptor = Find(fd);
+  if (descriptor == nullptr) return -EBADF;
+  Describe(files_.at(descriptor->path), status);
+  return 0;
+}
+
+int MemoryFileSystem::ChangeMode(int fd, mode_t mode) {
+  Descriptor* descriptor = Find(fd);
+  if (descriptor == nullptr) return -EBADF;
+  files_.at(descriptor->path).mode = mode & 0777;
+  return 0;
+}
+
+int MemoryFileSystem::Close(int fd) { return descriptors_.erase(fd) == 1 ? 0 : -EBADF; }
+
+int MemoryFileSystem::Stat(const std::string& path, struct stat& status) {
+  if (path == directory_) {
+    status = {};
+    status.st_mode = S_IFDIR | 0755;
+    status.st_nlink = 2;
+    return 0;
+  }
+  const auto found = files_.find(path);
+  if (found == files_.end()) return -ENOENT;
+  Describe(found->second, status);
+  return 0;
+}
+
+int MemoryFileSystem::LinkStat(const std::string& path, struct stat& status) {
+  return Stat(path, status);  // no symbolic links here
+}
+
+int MemoryFileSystem::ReadLink(const std::string&, std::string&) { return -EINVAL; }
+
+int MemoryFileSystem::Rename(const std::string& from, const std::string& to) {
+  const auto found = files_.find(from);
+  if (found == files_.end()) return -ENOENT;
+  File moved = std::move(found->second);
+  files_.erase(found);
+  files_[to] = std::move(moved);
+  // Descriptors follow the file they were opened on.
+  for (auto& [fd, descriptor] : descriptors_) {
+    if (descriptor.path == from) descriptor.path = to;
+  }
+  return 0;
+}
+
+int MemoryFileSystem::Unlink(const std::string& path) {
+  for (const auto& [fd, descriptor] : descriptors_) {
+    if (descriptor.path == path) return -EBUSY;  // kept simple: open files stay
+  }
+  return files_.erase(path) == 1 ? 0 : -ENOENT;
+}
+
+int MemoryFileSystem::ListDirectory(const std::string& path, std::vector<std::string>& names) {
+  if (path != directory_) return -ENOENT;
+  names = Names();
+  return 0;
+}
+
+}  // namespace grixzarn::test_support
