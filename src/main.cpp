@@ -1,14 +1,20 @@
 // grixzarn: the settings editor. Takes no arguments and ignores any it is given, except
 // --help and --version, which answer and touch no file.
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <string>
 
 #include "app/program_flow.h"
-#include "console/terminal/console_session.h"
 #include "console/failure/failure_report.h"
 #include "console/files/file_services.h"
 #include "console/files/file_system.h"
+#include "console/terminal/console_session.h"
+#include "console/terminal/standard_descriptors.h"
+#include "console/terminal/terminal.h"
 
 namespace {
 
@@ -20,9 +26,34 @@ constexpr const char* kUsage =
     "  --help     show this text and exit\n"
     "  --version  show the version and exit\n";
 
+constexpr int kFailureExitCode = 255;
+
+// The program in its console session. The session is set up inside the failure handling,
+// so that running out of memory anywhere, even before the first frame, is the report
+// "Out of memory" and not an abort.
+int RunInConsoleSession(grixzarn::FileServices& files) {
+  const grixzarn::RunError out_of_memory(grixzarn::RunErrorCode::kOutOfMemory);
+  try {
+    grixzarn::ConsoleSession session;  // gives the terminal back when it goes out of scope
+    grixzarn::Console& console = session.console();
+    return grixzarn::RunToEnd(console, files,
+                              [&] { grixzarn::RunProgramFlow(console, files); });
+  } catch (const std::bad_alloc&) {
+    // No console was left to report through (the session has given the terminal back).
+    std::string report = "\r\n";
+    report += grixzarn::FailureReportText(out_of_memory);
+    report += "\r\n";
+    grixzarn::WriteAll(STDOUT_FILENO, report);
+    return kFailureExitCode;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything is opened, so that nothing takes the number of a closed one.
+  grixzarn::OpenClosedStandardDescriptors();
+
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0) {
       std::fputs(kUsage, stdout);
@@ -36,12 +67,5 @@ int main(int argc, char** argv) {
 
   grixzarn::PosixFileSystem file_system;
   grixzarn::FileServices files(file_system);
-  int exit_code = 0;
-  {
-    grixzarn::ConsoleSession session;  // gives the terminal back when it goes out of scope
-    grixzarn::Console& console = session.console();
-    exit_code = grixzarn::RunToEnd(console, files,
-                                   [&] { grixzarn::RunProgramFlow(console, files); });
-  }
-  return exit_code;
+  return RunInConsoleSession(files);
 }

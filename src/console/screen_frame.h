@@ -1,6 +1,7 @@
 #pragma once
 // The picture of a PC text screen: what the screen model holds and what the presenter shows.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -40,12 +41,13 @@ struct Frame {
   bool cursor_visible = false;
   CursorShape cursor_shape = CursorShape::kUnderline;
 
-  const Cell& At(int row, int column) const {
-    return cells[static_cast<std::size_t>((row - 1) * columns + (column - 1))];
+  // Computed in std::size_t: rows times columns may not fit an int.
+  std::size_t IndexOf(int row, int column) const {
+    return static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(columns) +
+           static_cast<std::size_t>(column - 1);
   }
-  Cell& At(int row, int column) {
-    return cells[static_cast<std::size_t>((row - 1) * columns + (column - 1))];
-  }
+  const Cell& At(int row, int column) const { return cells[IndexOf(row, column)]; }
+  Cell& At(int row, int column) { return cells[IndexOf(row, column)]; }
   friend bool operator==(const Frame&, const Frame&) = default;
 };
 

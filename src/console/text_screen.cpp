@@ -22,8 +22,9 @@ TextScreen::TextScreen(int columns, int rows) {
   // A window needs at least one row above the last one.
   frame_.columns = std::max(columns, 1);
   frame_.rows = std::max(rows, 2);
-  frame_.cells = std::vector<Cell>(static_cast<std::size_t>(frame_.columns * frame_.rows),
-                                   Cell{0x20, attribute_});
+  frame_.cells = std::vector<Cell>(
+      static_cast<std::size_t>(frame_.columns) * static_cast<std::size_t>(frame_.rows),
+      Cell{0x20, attribute_});
 }
 
 void TextScreen::SetForeground(int colour) {
@@ -125,9 +126,10 @@ void TextScreen::PaintLastRow(std::string_view glyphs, std::uint8_t attribute) {
 }
 
 void TextScreen::ScrollWindowUp() {
-  const auto width = static_cast<std::ptrdiff_t>(columns());
-  const auto window_end = frame_.cells.begin() + width * window_rows();
-  std::copy(frame_.cells.begin() + width, window_end, frame_.cells.begin());
+  const auto row_start = [this](int row) {
+    return frame_.cells.begin() + static_cast<std::ptrdiff_t>(frame_.IndexOf(row, 1));
+  };
+  std::copy(row_start(2), row_start(window_rows() + 1), frame_.cells.begin());
   BlankRow(window_rows());
   ++scroll_count_;
 }

@@ -60,12 +60,12 @@ class MenuInTmux(unittest.TestCase):
     def test_resizing_the_terminal_repaints_the_menu(self):
         with TmuxRun(width=80, height=25) as run:
             before = menu_screen(run)
-            # tmux itself keeps the rows around the cursor when a pane shrinks and has no
-            # history here to bring back when it grows; only a repaint shows the menu's top
-            # rows in the small pane and the whole menu again afterwards.
+            # The small pane shows the bottom rows, which hold the cursor. tmux has no
+            # history here to bring back when the pane grows; only a repaint shows the whole
+            # menu again afterwards.
             run._tmux("resize-window", "-t", "0", "-x", "40", "-y", "10")
-            small = run.wait_for(lambda rows: rows[0].strip() == "By:", what="the top rows")
-            self.assertEqual(small[:9], [r[:40].rstrip() for r in before[:9]])
+            bottom = [r[:40].rstrip() for r in before[15:]]
+            run.wait_for(lambda rows: rows[:10] == bottom, what="the bottom rows")
             run._tmux("resize-window", "-t", "0", "-x", "80", "-y", "25")
             self.assertEqual(run.wait_for(lambda rows: rows == before, what="the whole menu"),
                              before)

@@ -61,11 +61,12 @@ std::string Presenter::EnterSession(int columns, int rows) {
   return out;
 }
 
-void Presenter::Present(const Frame& frame, std::string& out) {
+void Presenter::Present(const Frame& model, std::string& out) {
+  const Frame& frame = Shown(model);
   if (!state_.picture.HasSize(frame.columns, frame.rows)) {
     state_.picture.Reset(frame.columns, frame.rows);
   }
-  const Extent visible = VisibleExtent(frame);
+  const Extent visible{frame.columns, frame.rows};  // the shown part fits the terminal
   RestoreModes(frame, out);
   // Hidden before drawing, so it does not flicker along; shown only once it is in place.
   if (!frame.cursor_visible) SetCursorVisible(false, out);
@@ -82,6 +83,15 @@ void Presenter::Invalidate(int terminal_columns, int terminal_rows) {
 }
 
 std::string Presenter::LeaveSession(const Frame& last) {
+  std::string out = LeaveSessionBytes(last);
+  state_ = TerminalState{};
+  modes_known_ = false;
+  cursor_visible_ = true;
+  cursor_shape_.reset();
+  return out;
+}
+
+std::string Presenter::LeaveSessionBytes(const Frame& last) const {
   std::string out = sequences::kResetAttributes;
   out += sequences::kWholeScreenRegion;
   out += sequences::kAutowrapOn;
@@ -95,20 +105,26 @@ std::string Presenter::LeaveSession(const Frame& last) {
       sequences::AppendLinuxCursorSize(out, 0);
       break;
   }
-  const Extent visible = VisibleExtent(last);
-  sequences::AppendCursorPosition(out, std::clamp(last.cursor_row, 1, visible.rows),
-                                  std::clamp(last.cursor_column, 1, visible.columns));
+  const Viewport viewport = ViewportFor(last).value_or(Viewport{1, 1, last.rows, last.columns});
+  sequences::AppendCursorPosition(
+      out, std::clamp(last.cursor_row - viewport.first_row + 1, 1, viewport.rows),
+      std::clamp(last.cursor_column - viewport.first_column + 1, 1, viewport.columns));
   out += sequences::kCursorShown;
-  state_ = TerminalState{};
-  modes_known_ = false;
-  cursor_visible_ = true;
-  cursor_shape_.reset();
   return out;
 }
 
-Extent Presenter::VisibleExtent(const Frame& frame) const {
-  if (!terminal_) return {frame.columns, frame.rows};
-  return {std::min(frame.columns, terminal_->columns), std::min(frame.rows, terminal_->rows)};
+const Frame& Presenter::Shown(const Frame& frame) {
+  const std::optional<Viewport> viewport = ViewportFor(frame);
+  if (!viewport) return frame;
+  CopyViewport(frame, *viewport, view_);
+  return view_;
+}
+
+std::optional<Viewport> Presenter::ViewportFor(const Frame& frame) const {
+  if (!terminal_ || (terminal_->columns >= frame.columns && terminal_->rows >= frame.rows)) {
+    return std::nullopt;
+  }
+  return ViewportOf(frame, terminal_->columns, terminal_->rows);
 }
 
 int Presenter::RegionBottomFor(int rows) const {

@@ -8,6 +8,7 @@
 
 #include "console/presenter/presenter_glyphs.h"
 #include "console/presenter/presenter_painter.h"
+#include "console/presenter/viewport.h"
 #include "console/screen_frame.h"
 #include "console/terminal/terminal_traits.h"
 
@@ -24,15 +25,22 @@ class Presenter {
   // the first after Invalidate) paints every cell (the terminal's content is unknown).
   void Present(const Frame& frame, std::string& out);
   // The terminal is now terminal_columns x terminal_rows and its content unknown (a resize):
-  // the next Present repaints everything, clipped to what fits.
+  // the next Present repaints everything. A terminal smaller than the frame shows the part
+  // of it that ViewportOf gives.
   void Invalidate(int terminal_columns, int terminal_rows);
   // Bytes that give the terminal back: attributes reset, scroll region and autowrap
   // restored, cursor shape back to the terminal's default, the cursor put where the frame's
   // cursor is (a cursor one past the last column sits on the last column) and shown.
   std::string LeaveSession(const Frame& last);
+  // The bytes LeaveSession would send, leaving the presenter as it is: composed ahead for a
+  // crash, which cannot compose them.
+  std::string LeaveSessionBytes(const Frame& last) const;
 
  private:
-  Extent VisibleExtent(const Frame& frame) const;
+  // The frame itself, or the part of it a smaller terminal shows (copied into view_).
+  const Frame& Shown(const Frame& frame);
+  // None when the terminal shows all of the frame.
+  std::optional<Viewport> ViewportFor(const Frame& frame) const;
   // The bottom row of the scroll region the frame wants, 0 when the terminal has no room
   // for one that leaves the last row out.
   int RegionBottomFor(int rows) const;
@@ -60,6 +68,7 @@ class Presenter {
   TerminalTraits traits_;
   GlyphTable glyphs_;
   std::optional<Extent> terminal_;  // unknown: as large as the frame
+  Frame view_;
   TerminalState state_;
   bool modes_known_ = false;
   std::optional<bool> cursor_visible_;

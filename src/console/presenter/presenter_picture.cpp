@@ -7,7 +7,7 @@ namespace grixzarn {
 void TerminalPicture::Reset(int columns, int rows) {
   columns_ = columns;
   rows_ = rows;
-  const auto size = static_cast<std::size_t>(columns * rows);
+  const auto size = static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows);
   cells_.assign(size, Cell{});
   known_.assign(size, 0);
 }
@@ -19,7 +19,9 @@ bool TerminalPicture::Empty() const {
 void TerminalPicture::Scroll(int top, int bottom, int shift, const std::optional<Cell>& blank) {
   const int height = bottom - top + 1;
   const auto row_start = [&](int row) { return static_cast<std::ptrdiff_t>(Index(row, 1)); };
-  const auto cells_of = [&](int rows) { return static_cast<std::ptrdiff_t>(rows * columns_); };
+  const auto cells_of = [&](int rows) {
+    return static_cast<std::ptrdiff_t>(rows) * static_cast<std::ptrdiff_t>(columns_);
+  };
   const int moved = height - std::min(height, shift > 0 ? shift : -shift);
   if (shift > 0) {
     std::copy_n(cells_.begin() + row_start(top + shift), cells_of(moved),

@@ -30,7 +30,8 @@ class TerminalPicture {
 
  private:
   std::size_t Index(int row, int column) const {
-    return static_cast<std::size_t>((row - 1) * columns_ + (column - 1));
+    return static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(columns_) +
+           static_cast<std::size_t>(column - 1);
   }
 
   int columns_ = 0;

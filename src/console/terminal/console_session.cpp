@@ -4,8 +4,8 @@
 #include <langinfo.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <string>
@@ -57,18 +57,15 @@ Charset LocaleCharset() {
   return CharsetNamed(CodesetOfLocaleName(LocaleNameFromEnvironment()));
 }
 
-void WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    } else if (!(n < 0 && errno == EINTR)) {
-      return;  // console output does not fail; a closed pipe just takes nothing more
-    }
-  }
-}
+// The screen model's largest side. It keeps the size the terminal had at start, within
+// reason: a larger terminal shows the model in its top left corner.
+constexpr int kLargestScreenSide = 1000;
 
 }  // namespace
+
+ConsoleSession::OwnedDescriptor::~OwnedDescriptor() {
+  if (fd >= 0) close(fd);
+}
 
 ConsoleSession::ConsoleSession() {
   const Charset charset = LocaleCharset();
@@ -81,27 +78,28 @@ ConsoleSession::ConsoleSession() {
   } else {
     // The real screen, which the screen text no longer reaches (it shows clearing and the
     // echo of typed lines), is the controlling terminal, if there is one.
-    owned_tty_fd_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (owned_tty_fd_ >= 0) screen_tty_.emplace(owned_tty_fd_);
+    owned_tty_.fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (owned_tty_.fd >= 0) screen_tty_.emplace(owned_tty_.fd);
   }
 
   const TerminalSize size =
       screen_tty_ ? screen_tty_->Size().value_or(TerminalSize{}) : TerminalSize{};
-  screen_ = std::make_unique<TextScreen>(size.columns, size.rows);
+  screen_ = std::make_unique<TextScreen>(std::clamp(size.columns, 1, kLargestScreenSide),
+                                         std::clamp(size.rows, 1, kLargestScreenSide));
 
   if (screen_tty_) {
     const char* term = std::getenv("TERM");
     display_.emplace(*screen_tty_, *screen_, DetectTerminalTraits(term, charset));
   }
+  hold_.emplace(signals_, keyboard_tty_ ? &*keyboard_tty_ : nullptr,
+                display_ ? &*display_ : nullptr, screen_tty_ ? &*screen_tty_ : nullptr);
 
-  auto show = [this] { ShowScreen(); };
+  auto show = [this] { hold_->Show(); };
+  auto attend = [this] { hold_->AttendSignals(); };
   if (keyboard_tty_) {
-    keyboard_tty_->EnterRawMode();
-    keys_ = std::make_unique<TerminalKeyboard>(*keyboard_tty_, charset, signals_, show, [this] {
-      if (display_) display_->Resized();
-    });
+    keys_ = std::make_unique<TerminalKeyboard>(*keyboard_tty_, charset, signals_, show, attend);
   } else {
-    keys_ = std::make_unique<StdinKeyInput>(STDIN_FILENO, signals_, show);
+    keys_ = std::make_unique<StdinKeyInput>(STDIN_FILENO, signals_, show, attend);
   }
 
   ByteSink redirected;
@@ -110,23 +108,15 @@ ConsoleSession::ConsoleSession() {
   }
   console_.emplace(*screen_, *keys_, std::move(redirected), show);
 
-  if (display_) {
-    display_->Begin();
-    const Terminal& crash_tty = keyboard_tty_ ? *keyboard_tty_ : *screen_tty_;
-    SignalWatch::SetCrashRestore(screen_tty_->fd(), display_->CrashRestoreBytes(),
-                                 crash_tty.original_mode());
+  // Last, once nothing is left to allocate but what drawing takes.
+  try {
+    hold_->Take();
+  } catch (...) {
+    hold_->GiveBack();
+    throw;
   }
 }
 
-ConsoleSession::~ConsoleSession() {
-  if (display_) display_->End();
-  SignalWatch::SetCrashRestore(-1, {}, nullptr);
-  if (keyboard_tty_) keyboard_tty_->RestoreMode();
-  if (owned_tty_fd_ >= 0) close(owned_tty_fd_);
-}
-
-void ConsoleSession::ShowScreen() {
-  if (display_) display_->Show();
-}
+ConsoleSession::~ConsoleSession() { hold_->GiveBack(); }
 
 }  // namespace grixzarn

@@ -10,12 +10,14 @@
 #include "console/terminal/display.h"
 #include "console/terminal/signal_watch.h"
 #include "console/terminal/terminal.h"
+#include "console/terminal/terminal_hold.h"
 #include "console/text_screen.h"
 
 namespace grixzarn {
 
 class ConsoleSession {
  public:
+  // Takes the terminal. May throw std::bad_alloc, with the terminal given back.
   ConsoleSession();
   ~ConsoleSession();
   ConsoleSession(const ConsoleSession&) = delete;
@@ -24,16 +26,21 @@ class ConsoleSession {
   Console& console() { return *console_; }
 
  private:
-  void ShowScreen();
+  // A descriptor this session opened, closed with it.
+  struct OwnedDescriptor {
+    int fd = -1;
+    ~OwnedDescriptor();
+  };
 
   SignalWatch signals_;
-  int owned_tty_fd_ = -1;                    // /dev/tty, opened when stdout is redirected
+  OwnedDescriptor owned_tty_;                // /dev/tty, opened when stdout is redirected
   std::optional<Terminal> keyboard_tty_;     // standard input, when it is a terminal
   std::optional<Terminal> screen_tty_;       // where the screen is shown, if anywhere
   std::unique_ptr<TextScreen> screen_;
   std::optional<Display> display_;
   std::unique_ptr<KeyInput> keys_;
   std::optional<Console> console_;
+  std::optional<TerminalHold> hold_;
 };
 
 }  // namespace grixzarn

@@ -6,6 +6,7 @@ Display::Display(const Terminal& terminal, TextScreen& screen, TerminalTraits tr
     : terminal_(terminal), screen_(screen), presenter_(traits) {}
 
 void Display::Begin() {
+  TakeTerminalSize();
   terminal_.Write(presenter_.EnterSession(screen_.columns(), screen_.rows()));
   begun_ = true;
 }
@@ -23,8 +24,7 @@ void Display::Show() {
 
 void Display::Resized() {
   if (!begun_) return;
-  const TerminalSize size = terminal_.Size().value_or(TerminalSize{});
-  presenter_.Invalidate(size.columns, size.rows);
+  TakeTerminalSize();
   Show();
 }
 
@@ -35,9 +35,14 @@ void Display::End() {
   begun_ = false;
 }
 
-std::string Display::CrashRestoreBytes() {
-  Presenter copy = presenter_;
-  return copy.LeaveSession(screen_.frame());
+std::string Display::CrashRestoreBytes() const {
+  return presenter_.LeaveSessionBytes(screen_.frame());
+}
+
+void Display::TakeTerminalSize() {
+  // The model keeps its own size; the terminal's tells the presenter how much of it shows.
+  const TerminalSize size = terminal_.Size().value_or(TerminalSize{screen_.columns(), screen_.rows()});
+  presenter_.Invalidate(size.columns, size.rows);
 }
 
 }  // namespace grixzarn

@@ -1,6 +1,8 @@
 #pragma once
 // Shows the screen model on a terminal: one write per frame, only what changed.
 
+#include <string>
+
 #include "console/presenter/presenter.h"
 #include "console/terminal/terminal.h"
 #include "console/text_screen.h"
@@ -11,18 +13,23 @@ class Display {
  public:
   Display(const Terminal& terminal, TextScreen& screen, TerminalTraits traits);
 
-  // Sets the terminal up for the session (scroll region, autowrap off, cursor hidden).
+  // Sets the terminal up for the session (scroll region, autowrap off, cursor hidden), at
+  // the size it has now; the next Show paints every cell. Also how a session resumes after
+  // the terminal was given back (a stop).
   void Begin();
   // Brings the terminal up to date with the model, bells included.
   void Show();
-  // The terminal changed size: repaint everything, clipped to what fits.
+  // The terminal changed size: repaint everything (the part that fits, when it shrank).
   void Resized();
   // Shows the last frame and gives the terminal back, with the cursor where the model's is.
+  // Harmless to repeat.
   void End();
-  // The bytes End would send, composed now for a crash handler.
-  std::string CrashRestoreBytes();
+  // The bytes End would send after the frame last shown, for a crash handler.
+  std::string CrashRestoreBytes() const;
 
  private:
+  void TakeTerminalSize();
+
   const Terminal& terminal_;
   TextScreen& screen_;  // not const: showing takes the bells it rang
   Presenter presenter_;

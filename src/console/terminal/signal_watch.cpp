@@ -2,31 +2,61 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
+
+#include "console/terminal/crash_restore.h"
 
 namespace grixzarn {
 
 namespace {
 
-// Signal handlers can reach only static storage.
+// Signal handlers can reach only static storage, and only lock-free atomics in it.
 int g_wake_pipe[2] = {-1, -1};
-volatile std::sig_atomic_t g_ending_signal = 0;
-volatile std::sig_atomic_t g_resized = 0;
+std::atomic<int> g_ending_signal{0};
+std::atomic<int> g_stop_signal{0};
+std::atomic<bool> g_continued{false};
+std::atomic<bool> g_resized{false};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "read and written by signal handlers");
 
-int g_crash_tty = -1;
-char g_crash_bytes[256];
-std::size_t g_crash_length = 0;
-bool g_crash_has_termios = false;
-termios g_crash_termios{};
+// Signals whose default action ends the process, besides the crash signals. The real-time
+// signals end it too; their numbers are known only at run time (SIGRTMIN, SIGRTMAX).
+constexpr std::array kEndingSignals{
+    SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+    SIGIO,   SIGSYS,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGLOST
+    SIGLOST,
+#endif
+};
+constexpr std::array kStopSignals{SIGTSTP, SIGTTIN, SIGTTOU};
+constexpr std::array kCrashSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP};
+constexpr std::array kIgnoredSignals{SIGPIPE, SIGXFSZ};
 
-constexpr std::array<int, 4> kEndingSignals{SIGHUP, SIGTERM, SIGINT, SIGQUIT};
-constexpr std::array<int, 6> kCrashSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP};
+// The handlers found at start, by signal number.
+std::array<struct sigaction, NSIG> g_previous{};
+constexpr bool IndexesPrevious(int signal_number) {
+  return signal_number > 0 && signal_number < NSIG;
+}
+template <std::size_t N>
+constexpr bool AllIndexPrevious(const std::array<int, N>& signals) {
+  return std::all_of(signals.begin(), signals.end(), IndexesPrevious);
+}
+static_assert(AllIndexPrevious(kEndingSignals) && AllIndexPrevious(kStopSignals) &&
+                  AllIndexPrevious(kCrashSignals) && AllIndexPrevious(kIgnoredSignals) &&
+                  IndexesPrevious(SIGWINCH) && IndexesPrevious(SIGCONT),
+              "g_previous is indexed by signal number");
 
 void Wake() {
   const int saved = errno;
@@ -36,60 +66,80 @@ void Wake() {
 }
 
 void OnEnding(int signal_number) {
-  if (g_ending_signal == 0) g_ending_signal = signal_number;
+  int none = 0;
+  g_ending_signal.compare_exchange_strong(none, signal_number);
+  Wake();
+}
+
+void OnStop(int signal_number) {
+  g_stop_signal.store(signal_number);
+  Wake();
+}
+
+void OnContinue(int) {
+  g_continued.store(true);
   Wake();
 }
 
 void OnResize(int) {
-  g_resized = 1;
+  g_resized.store(true);
   Wake();
 }
 
 void OnCrash(int signal_number) {
-  if (g_crash_tty >= 0) {
-    [[maybe_unused]] const auto n = write(g_crash_tty, g_crash_bytes, g_crash_length);
-    if (g_crash_has_termios) tcsetattr(g_crash_tty, TCSANOW, &g_crash_termios);
-  }
+  crash_restore::GiveBackNow();
   signal(signal_number, SIG_DFL);
-  raise(signal_number);
+  raise(signal_number);  // delivered with the default action once this handler returns
 }
 
-struct sigaction Install(int signal_number, void (*handler)(int)) {
+// The real-time signals, numbered at run time.
+template <typename Action>
+void ForEachRealTimeSignal(Action action) {
+  for (int s = SIGRTMIN; s <= SIGRTMAX && IndexesPrevious(s); ++s) action(s);
+}
+
+// `restart`: interrupted system calls go on by themselves. Not for the stop signals: the
+// terminal sends SIGTTIN or SIGTTOU to a background process each time it reads the terminal
+// or changes its settings, and a call restarted after the handler would meet the same
+// signal again, for ever; interrupted, the call returns and the wait loop stops the process.
+void Install(int signal_number, void (*handler)(int), bool restart = true) {
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  struct sigaction previous {};
-  sigaction(signal_number, &action, &previous);
-  return previous;
+  action.sa_flags = restart ? SA_RESTART : 0;
+  sigaction(signal_number, &action, &g_previous[static_cast<std::size_t>(signal_number)]);
 }
 
-std::array<struct sigaction, 32> g_previous{};
+void Restore(int signal_number) {
+  sigaction(signal_number, &g_previous[static_cast<std::size_t>(signal_number)], nullptr);
+}
 
 }  // namespace
 
 SignalWatch::SignalWatch() {
-  if (pipe(g_wake_pipe) == 0) {
-    for (const int fd : g_wake_pipe) {
-      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-      fcntl(fd, F_SETFD, FD_CLOEXEC);
-    }
-  }
+  // Without a pipe (no descriptor left) signals are still seen, at the next key.
+  if (pipe2(g_wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) g_wake_pipe[0] = g_wake_pipe[1] = -1;
   g_ending_signal = 0;
-  g_resized = 0;
-  for (const int s : kEndingSignals) g_previous[static_cast<std::size_t>(s)] = Install(s, OnEnding);
-  for (const int s : kCrashSignals) g_previous[static_cast<std::size_t>(s)] = Install(s, OnCrash);
-  g_previous[SIGWINCH] = Install(SIGWINCH, OnResize);
-  g_previous[SIGPIPE] = Install(SIGPIPE, SIG_IGN);
+  g_stop_signal = 0;
+  g_continued = false;
+  g_resized = false;
+  for (const int s : kEndingSignals) Install(s, OnEnding);
+  ForEachRealTimeSignal([](int s) { Install(s, OnEnding); });
+  for (const int s : kStopSignals) Install(s, OnStop, false);
+  for (const int s : kCrashSignals) Install(s, OnCrash);
+  for (const int s : kIgnoredSignals) Install(s, SIG_IGN);
+  Install(SIGCONT, OnContinue);
+  Install(SIGWINCH, OnResize);
 }
 
 SignalWatch::~SignalWatch() {
-  auto restore = [](int s) { sigaction(s, &g_previous[static_cast<std::size_t>(s)], nullptr); };
-  for (const int s : kEndingSignals) restore(s);
-  for (const int s : kCrashSignals) restore(s);
-  restore(SIGWINCH);
-  restore(SIGPIPE);
-  g_crash_tty = -1;
+  for (const int s : kEndingSignals) Restore(s);
+  ForEachRealTimeSignal(Restore);
+  for (const int s : kStopSignals) Restore(s);
+  for (const int s : kCrashSignals) Restore(s);
+  for (const int s : kIgnoredSignals) Restore(s);
+  Restore(SIGCONT);
+  Restore(SIGWINCH);
   for (int& fd : g_wake_pipe) {
     if (fd >= 0) close(fd);
     fd = -1;
@@ -98,27 +148,28 @@ SignalWatch::~SignalWatch() {
 
 int SignalWatch::wake_fd() const { return g_wake_pipe[0]; }
 
-int SignalWatch::ending_signal() const { return g_ending_signal; }
-
-bool SignalWatch::TakeResize() {
-  if (g_resized == 0) return false;
-  g_resized = 0;
-  return true;
-}
-
 void SignalWatch::Drain() {
   char buffer[64];
   while (g_wake_pipe[0] >= 0 && read(g_wake_pipe[0], buffer, sizeof buffer) > 0) {
   }
 }
 
-void SignalWatch::SetCrashRestore(int tty_fd, std::string bytes, const termios* original) {
-  g_crash_tty = -1;  // no crash handler reads the bytes while they change
-  g_crash_length = std::min(bytes.size(), sizeof g_crash_bytes);
-  bytes.copy(g_crash_bytes, g_crash_length);
-  g_crash_has_termios = original != nullptr;
-  if (original != nullptr) g_crash_termios = *original;
-  g_crash_tty = tty_fd;
+int SignalWatch::ending_signal() const { return g_ending_signal.load(); }
+
+int SignalWatch::TakeStop() { return g_stop_signal.exchange(0); }
+
+bool SignalWatch::TakeContinued() { return g_continued.exchange(false); }
+
+bool SignalWatch::TakeResize() { return g_resized.exchange(false); }
+
+void SignalWatch::StopNow(int stop_signal) {
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  struct sigaction ours {};
+  sigaction(stop_signal, &default_action, &ours);
+  raise(stop_signal);  // the process stops here, until SIGCONT
+  sigaction(stop_signal, &ours, nullptr);
 }
 
 }  // namespace grixzarn

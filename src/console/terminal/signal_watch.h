@@ -1,18 +1,24 @@
 #pragma once
-// Signals from outside, turned into events that a key wait can see. Handlers only set flags
-// and write a byte to a pipe (async-signal-safe); the program acts on them where it waits.
-
-#include <termios.h>
-
-#include <string>
+// Signals from outside, turned into events that a key wait can see. Handlers only set
+// lock-free atomics and write a byte to a pipe (async-signal-safe); the program acts on them
+// where it waits for a key, the only place it ever waits. Crash signals are the exception:
+// they give the terminal back (see crash_restore.h) before the default action ends the
+// process.
 
 namespace grixzarn {
 
 class SignalWatch {
  public:
-  // Installs the handlers for the whole run: SIGWINCH (a resize), SIGHUP, SIGTERM, SIGINT and
-  // SIGQUIT (an ending asked from outside), SIGPIPE ignored, and the crash signals, which give
-  // the terminal back before the default action.
+  // Installs the handlers for the whole run:
+  // - SIGWINCH: a resize;
+  // - SIGTSTP, SIGTTIN, SIGTTOU: a stop asked for, done at the next wait (StopNow);
+  // - SIGCONT: the process was continued, whoever stopped it;
+  // - every other signal whose default action ends the process (SIGHUP, SIGINT, SIGQUIT,
+  //   SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO, SIGPWR, SIGSYS,
+  //   SIGSTKFLT, the real-time signals): an ending asked from outside;
+  // - SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP: a crash;
+  // - SIGPIPE and SIGXFSZ ignored, so that a closed pipe or a file-size limit is an error of
+  //   the write that met it, not the end of the process in the middle of a write.
   SignalWatch();
   ~SignalWatch();  // puts the previous handlers back
   SignalWatch(const SignalWatch&) = delete;
@@ -20,17 +26,21 @@ class SignalWatch {
 
   // Readable whenever a signal has arrived; poll it beside the input.
   int wake_fd() const;
-  // The ending signal that arrived, or 0.
-  int ending_signal() const;
-  // True once per resize.
-  bool TakeResize();
   // Empties the wake pipe.
   void Drain();
+  // The first ending signal that arrived, or 0.
+  int ending_signal() const;
+  // The stop signal that arrived since the last call, or 0.
+  int TakeStop();
+  // True once after each time the process was continued.
+  bool TakeContinued();
+  // True once per resize.
+  bool TakeResize();
 
-  // What a crash must write to the terminal (and the terminal settings it must put back)
-  // before the default action ends the process; composed in advance, since a crash handler
-  // may not build strings.
-  static void SetCrashRestore(int tty_fd, std::string bytes, const termios* original);
+  // Stops the process by the default action of `stop_signal` and returns once it is
+  // continued; at once when the kernel discards the stop, as it does for a process group
+  // that no shell can continue (an orphaned one).
+  static void StopNow(int stop_signal);
 };
 
 }  // namespace grixzarn

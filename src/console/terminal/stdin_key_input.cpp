@@ -5,14 +5,14 @@
 #include <cerrno>
 #include <utility>
 
-#include "console/program_end.h"
 #include "console/run_error.h"
 #include "console/terminal/terminal.h"
 
 namespace grixzarn {
 
-StdinKeyInput::StdinKeyInput(int fd, SignalWatch& signals, std::function<void()> show)
-    : fd_(fd), signals_(signals), show_(std::move(show)) {}
+StdinKeyInput::StdinKeyInput(int fd, const SignalWatch& signals, std::function<void()> show,
+                             std::function<void()> attend)
+    : fd_(fd), signals_(signals), show_(std::move(show)), attend_(std::move(attend)) {}
 
 KeyEvent StdinKeyInput::NextKey(std::source_location where) {
   for (;;) {
@@ -27,8 +27,7 @@ KeyEvent StdinKeyInput::NextKey(std::source_location where) {
 bool StdinKeyInput::Fill() {
   show_();
   for (;;) {
-    signals_.Drain();
-    if (const int ending = signals_.ending_signal()) throw SignalEnding{ending};
+    attend_();
     if (!WaitForInput(fd_, signals_.wake_fd(), std::nullopt)) continue;
     const ssize_t n = read(fd_, buffer_.data(), buffer_.size());
     if (n > 0) {

@@ -12,8 +12,10 @@ namespace grixzarn {
 
 class StdinKeyInput : public KeyInput {
  public:
-  // `show` brings a terminal that shows the screen up to date before each wait.
-  StdinKeyInput(int fd, SignalWatch& signals, std::function<void()> show);
+  // `show` brings a terminal that shows the screen up to date before each wait; `attend`
+  // acts on the signals that arrived, as for TerminalKeyboard.
+  StdinKeyInput(int fd, const SignalWatch& signals, std::function<void()> show,
+                std::function<void()> attend);
 
   // A CR LF pair counts as one CR, so that DOS and Unix text files read alike. The end of
   // the input fails with "Input past end of file".
@@ -26,8 +28,9 @@ class StdinKeyInput : public KeyInput {
   bool Fill();
 
   int fd_;
-  SignalWatch& signals_;
+  const SignalWatch& signals_;
   std::function<void()> show_;
+  std::function<void()> attend_;
   std::array<char, 4096> buffer_{};
   std::size_t begin_ = 0;
   std::size_t end_ = 0;

@@ -8,6 +8,16 @@
 
 namespace grixzarn {
 
+namespace {
+
+// tcgetpgrp fails for a descriptor that is no terminal, or a terminal not controlling us.
+bool AnotherJobHasTheForeground(int fd) {
+  const pid_t foreground = tcgetpgrp(fd);
+  return foreground > 0 && foreground != getpgrp();
+}
+
+}  // namespace
+
 Terminal::Terminal(int fd) : fd_(fd) {
   termios settings{};
   if (tcgetattr(fd_, &settings) == 0) saved_ = settings;
@@ -40,15 +50,19 @@ void Terminal::RestoreMode() {
   raw_ = false;
 }
 
-void Terminal::Write(std::string_view bytes) const {
+void Terminal::Write(std::string_view bytes) const { WriteAll(fd_, bytes); }
+
+bool Terminal::InBackground() const { return AnotherJobHasTheForeground(fd_); }
+
+void WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t n = write(fd_, bytes.data(), bytes.size());
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
     if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
     } else if (n < 0 && errno == EINTR) {
-      continue;
+      if (AnotherJobHasTheForeground(fd)) return;
     } else if (n < 0 && errno == EAGAIN) {
-      pollfd out{fd_, POLLOUT, 0};
+      pollfd out{fd, POLLOUT, 0};
       poll(&out, 1, 1000);
     } else {
       return;

@@ -33,9 +33,12 @@ class Terminal {
   // The settings found at start, for a crash handler; nullptr when none were read.
   const termios* original_mode() const { return saved_ ? &*saved_ : nullptr; }
 
-  // Writes everything, retrying partial writes and interruptions. A terminal that has gone
-  // away (the link dropped) swallows the bytes: screen output never fails.
+  // Writes everything (WriteAll): a terminal that has gone away (the link dropped)
+  // swallows the bytes; screen output never fails.
   void Write(std::string_view bytes) const;
+  // True when the terminal is the controlling terminal of this process and another process
+  // group has it in the foreground (this one was put in the background by job control).
+  bool InBackground() const;
 
   // The size the terminal reports, if it reports one.
   std::optional<TerminalSize> Size() const;
@@ -45,6 +48,12 @@ class Terminal {
   std::optional<termios> saved_;
   bool raw_ = false;
 };
+
+// Writes every byte to `fd`, going on after partial writes, interruptions and a full
+// non-blocking descriptor; stops at any other error (a closed pipe, a terminal gone), and at
+// an interruption once the terminal belongs to another job (its SIGTTOU would interrupt every
+// retry). Console output has no failure of its own to report.
+void WriteAll(int fd, std::string_view bytes);
 
 // Waits until `fd` has input or `wake_fd` is readable, or the deadline passes (no deadline:
 // without limit). Returns true when `fd` is readable.

@@ -12,17 +12,17 @@
 namespace grixzarn {
 
 TerminalKeyboard::TerminalKeyboard(const Terminal& terminal, Charset charset,
-                                   SignalWatch& signals, std::function<void()> show,
-                                   std::function<void()> resized)
+                                   const SignalWatch& signals, std::function<void()> show,
+                                   std::function<void()> attend)
     : terminal_(terminal),
       decoder_(charset),
       signals_(signals),
       show_(std::move(show)),
-      resized_(std::move(resized)) {}
+      attend_(std::move(attend)) {}
 
 KeyEvent TerminalKeyboard::NextKey(std::source_location) {
   for (;;) {
-    HandleSignals();
+    attend_();
     ReadAvailable();
     decoder_.Expire(KeyDecoder::Clock::now());
     if (decoder_.has_key()) return decoder_.TakeKey();
@@ -54,12 +54,6 @@ void TerminalKeyboard::ReadAvailable() {
       throw SignalEnding{SIGHUP};
     }
   }
-}
-
-void TerminalKeyboard::HandleSignals() {
-  signals_.Drain();
-  if (const int ending = signals_.ending_signal()) throw SignalEnding{ending};
-  if (signals_.TakeResize()) resized_();
 }
 
 }  // namespace grixzarn

@@ -12,9 +12,11 @@ namespace grixzarn {
 
 class TerminalKeyboard : public KeyInput {
  public:
-  // `show` brings the terminal up to date before each wait; `resized` runs after a resize.
-  TerminalKeyboard(const Terminal& terminal, Charset charset, SignalWatch& signals,
-                   std::function<void()> show, std::function<void()> resized);
+  // `show` brings the terminal up to date before each wait; `attend` acts on the signals
+  // that arrived (an ending throws SignalEnding, a stop gives the terminal back and takes it
+  // again), before each wait and after a signal ends one.
+  TerminalKeyboard(const Terminal& terminal, Charset charset, const SignalWatch& signals,
+                   std::function<void()> show, std::function<void()> attend);
 
   KeyEvent NextKey(std::source_location where) override;
   void DiscardTypeAhead() override;
@@ -23,14 +25,11 @@ class TerminalKeyboard : public KeyInput {
  private:
   // Feeds the decoder whatever has arrived, without waiting.
   void ReadAvailable();
-  // Ends the program for an ending signal; repaints after a resize.
-  void HandleSignals();
-
   const Terminal& terminal_;
   KeyDecoder decoder_;
-  SignalWatch& signals_;
+  const SignalWatch& signals_;
   std::function<void()> show_;
-  std::function<void()> resized_;
+  std::function<void()> attend_;
 };
 
 }  // namespace grixzarn

@@ -301,6 +301,16 @@ TEST(Presenter, EntersAndLeavesTheSessionWithTheModesItNeeds) {
   Presenter linux_console({Charset::kUtf8, false, CursorStyleControl::kLinuxConsole});
   EXPECT_EQ(Escaped(linux_console.LeaveSession(BlankFrame())),
             Escaped("\x1b[0m\x1b[r\x1b[?7h\x1b[?0c\x1b[H\x1b[?25h"));
+
+  // On a terminal that shrank, the cursor is left where it shows: row 24 of the model is row
+  // 19 of the bottom 20, column 75 is column 60 of the columns 16 to 75.
+  Presenter shrunk({Charset::kUtf8, false, CursorStyleControl::kNone});
+  shrunk.Invalidate(60, 20);
+  last.cursor_row = 24;
+  last.cursor_column = 75;
+  EXPECT_EQ(Escaped(shrunk.LeaveSessionBytes(last)),
+            Escaped("\x1b[0m\x1b[r\x1b[?7h\x1b[19;60H\x1b[?25h"));
+  EXPECT_EQ(shrunk.LeaveSessionBytes(last), shrunk.LeaveSession(last));
 }
 
 }  // namespace

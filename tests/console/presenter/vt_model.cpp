@@ -567,8 +567,9 @@ void PresenterSession::Resize(int columns, int rows) {
 }
 
 ::testing::AssertionResult PresenterSession::Shows(const Frame& frame) const {
-  return ShowsFrame(model_, frame, traits_, std::min(frame.columns, model_.columns()),
-                    std::min(frame.rows, model_.rows()));
+  Frame shown;
+  CopyViewport(frame, ViewportOf(frame, model_.columns(), model_.rows()), shown);
+  return ShowsFrame(model_, shown, traits_, shown.columns, shown.rows);
 }
 
 void PresenterSession::Feed(const std::string& bytes) {

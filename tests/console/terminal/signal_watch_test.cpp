@@ -1,0 +1,92 @@
+#include "console/terminal/signal_watch.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+
+#include <string>
+#include <vector>
+
+#include "console/terminal/child_process.h"
+
+namespace grixzarn {
+namespace {
+
+bool WakeFdReadable(const SignalWatch& watch) {
+  pollfd in{watch.wake_fd(), POLLIN, 0};
+  return poll(&in, 1, 0) == 1;
+}
+
+TEST(SignalWatch, EverySignalThatWouldEndTheProcessIsAnEndingAtTheNextWait) {
+  std::vector<int> signals{SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
+                           SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGPWR,  SIGSYS,  SIGSTKFLT,
+                           SIGRTMIN,  SIGRTMIN + 5,   SIGRTMAX};
+  for (const int s : signals) {
+    SignalWatch watch;
+    ASSERT_EQ(raise(s), 0);
+    EXPECT_EQ(watch.ending_signal(), s) << strsignal(s);
+    EXPECT_TRUE(WakeFdReadable(watch)) << strsignal(s);
+    watch.Drain();
+    EXPECT_FALSE(WakeFdReadable(watch)) << strsignal(s);
+    raise(SIGTERM);  // a later one does not replace the first
+    EXPECT_EQ(watch.ending_signal(), s) << strsignal(s);
+  }
+}
+
+TEST(SignalWatch, StopsContinuesAndResizesAreTakenOnce) {
+  SignalWatch watch;
+  for (const int s : {SIGTSTP, SIGTTIN, SIGTTOU}) {
+    raise(s);  // the process goes on: the stop is the wait loop's to do
+    EXPECT_EQ(watch.TakeStop(), s) << strsignal(s);
+    EXPECT_EQ(watch.TakeStop(), 0) << strsignal(s);
+  }
+  raise(SIGCONT);
+  EXPECT_TRUE(watch.TakeContinued());
+  EXPECT_FALSE(watch.TakeContinued());
+  raise(SIGWINCH);
+  EXPECT_TRUE(watch.TakeResize());
+  EXPECT_FALSE(watch.TakeResize());
+  EXPECT_EQ(watch.ending_signal(), 0);
+  EXPECT_TRUE(WakeFdReadable(watch));
+}
+
+TEST(SignalWatch, AFileSizeLimitAndAClosedPipeAreLeftToTheWritesThatMeetThem) {
+  SignalWatch watch;
+  EXPECT_EQ(raise(SIGXFSZ), 0);
+  EXPECT_EQ(raise(SIGPIPE), 0);
+  EXPECT_EQ(watch.ending_signal(), 0);
+}
+
+TEST(SignalWatch, PutsThePreviousHandlersBack) {
+  struct sigaction mine {};
+  mine.sa_handler = [](int) {};
+  sigemptyset(&mine.sa_mask);
+  struct sigaction before {};
+  sigaction(SIGUSR1, &mine, &before);
+  { SignalWatch watch; }
+  struct sigaction after {};
+  sigaction(SIGUSR1, &before, &after);
+  EXPECT_EQ(after.sa_handler, mine.sa_handler);
+}
+
+TEST(SignalWatch, StopNowStopsByTheDefaultActionAndKeepsTheHandlerForTheNextStop) {
+  const pid_t child = testing::StartChild([] {
+    setpgid(0, 0);  // a group of its own, which its parent can continue
+    SignalWatch watch;
+    SignalWatch::StopNow(SIGTSTP);
+    const bool continued = watch.TakeContinued();
+    raise(SIGTSTP);  // caught again: no stop
+    return continued && watch.TakeStop() == SIGTSTP ? 0 : 1;
+  });
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+  ASSERT_TRUE(WIFSTOPPED(status)) << "status " << status;
+  EXPECT_EQ(WSTOPSIG(status), SIGTSTP);
+  kill(child, SIGCONT);
+  status = testing::WaitForEnd(child);
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+}  // namespace grixzarn
