@@ -19,6 +19,7 @@
 
 using grixzarn::Cell;
 using grixzarn::Charset;
+using grixzarn::ColourDepth;
 using grixzarn::CursorShape;
 using grixzarn::CursorStyleControl;
 using grixzarn::Frame;
@@ -95,17 +96,20 @@ void ChangeFrame(FuzzedDataProvider& input, Frame& frame) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider input(data, size);
-  const TerminalTraits traits{
-      input.PickValueInArray({Charset::kUtf8, Charset::kCp437, Charset::kAscii}),
-      input.ConsumeBool(),
-      input.PickValueInArray({CursorStyleControl::kNone, CursorStyleControl::kDecscusr,
-                              CursorStyleControl::kLinuxConsole})};
+  TerminalTraits traits;
+  traits.charset = input.PickValueInArray({Charset::kUtf8, Charset::kCp437, Charset::kAscii});
+  traits.back_colour_erase = input.ConsumeBool();
+  traits.cursor_style = input.PickValueInArray(
+      {CursorStyleControl::kNone, CursorStyleControl::kDecscusr, CursorStyleControl::kLinuxConsole});
+  traits.colours =
+      input.PickValueInArray({ColourDepth::kSixteen, ColourDepth::kEight, ColourDepth::kNone});
+  traits.scroll_region = input.ConsumeBool();
+  traits.line_feed_keeps_column = input.ConsumeBool();
   const int columns = input.ConsumeIntegralInRange(1, 120);
   const int rows = input.ConsumeIntegralInRange(2, 40);
   Frame frame = vt::BlankFrame(columns, rows, input.ConsumeIntegral<std::uint8_t>());
 
-  Terminal terminal{traits, Presenter(traits), vt::VtModel({columns, rows, traits.charset,
-                                                             traits.back_colour_erase})};
+  Terminal terminal{traits, Presenter(traits), vt::VtModel(vt::OptionsFor(traits, columns, rows))};
   terminal.Feed(terminal.presenter.EnterSession(columns, rows));
   int shown_columns = columns;
   int shown_rows = rows;
@@ -119,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       shown_rows = input.ConsumeIntegralInRange(2, 40);
       terminal.presenter.Invalidate(shown_columns, shown_rows);
       terminal.model =
-          vt::VtModel({shown_columns, shown_rows, traits.charset, traits.back_colour_erase});
+          vt::VtModel(vt::OptionsFor(traits, shown_columns, shown_rows));
     }
 
     std::string out;

@@ -55,6 +55,7 @@ std::string Presenter::EnterSession(int columns, int rows) {
   }
   out += sequences::kAutowrapOff;
   out += sequences::kCursorHidden;
+  out += traits_.keypad_on;
   modes_known_ = true;
   cursor_visible_ = false;
   cursor_shape_.reset();
@@ -93,7 +94,7 @@ std::string Presenter::LeaveSession(const Frame& last) {
 
 std::string Presenter::LeaveSessionBytes(const Frame& last) const {
   std::string out = sequences::kResetAttributes;
-  out += sequences::kWholeScreenRegion;
+  if (traits_.scroll_region) out += sequences::kWholeScreenRegion;
   out += sequences::kAutowrapOn;
   switch (traits_.cursor_style) {
     case CursorStyleControl::kNone:
@@ -110,13 +111,22 @@ std::string Presenter::LeaveSessionBytes(const Frame& last) const {
       out, std::clamp(last.cursor_row - viewport.first_row + 1, 1, viewport.rows),
       std::clamp(last.cursor_column - viewport.first_column + 1, 1, viewport.columns));
   out += sequences::kCursorShown;
+  out += traits_.keypad_off;
   return out;
 }
 
 const Frame& Presenter::Shown(const Frame& frame) {
   const std::optional<Viewport> viewport = ViewportFor(frame);
-  if (!viewport) return frame;
-  CopyViewport(frame, *viewport, view_);
+  if (!viewport && traits_.colours == ColourDepth::kSixteen) return frame;
+  if (viewport) {
+    CopyViewport(frame, *viewport, view_);
+  } else {
+    view_ = frame;
+  }
+  // In the colours the terminal can show, so that cells it shows alike compare alike.
+  if (traits_.colours != ColourDepth::kSixteen) {
+    for (Cell& cell : view_.cells) cell.attribute = ReducedAttribute(cell.attribute, traits_.colours);
+  }
   return view_;
 }
 
@@ -129,7 +139,7 @@ std::optional<Viewport> Presenter::ViewportFor(const Frame& frame) const {
 
 int Presenter::RegionBottomFor(int rows) const {
   const bool fits = !terminal_ || terminal_->rows >= rows;
-  return rows >= 3 && fits ? rows - 1 : 0;
+  return traits_.scroll_region && rows >= 3 && fits ? rows - 1 : 0;
 }
 
 void Presenter::RestoreModes(const Frame& frame, std::string& out) {
@@ -149,8 +159,7 @@ Presenter::Attempt Presenter::Try(const Frame& frame, Extent visible,
                                   const Preparation& preparation) const {
   Attempt attempt{{}, state_};
   const int terminal_columns = terminal_ ? terminal_->columns : frame.columns;
-  FramePainter painter(glyphs_, traits_.back_colour_erase, terminal_columns, attempt.state,
-                       attempt.bytes);
+  FramePainter painter(glyphs_, traits_, terminal_columns, attempt.state, attempt.bytes);
   if (preparation.erase_display) {
     const auto foreground = attempt.state.pen
                                 ? attempt.state.pen->foreground

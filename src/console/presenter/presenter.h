@@ -19,10 +19,12 @@ class Presenter {
   explicit Presenter(TerminalTraits traits);
 
   // Bytes that set the terminal up for a model screen of columns x rows: scroll region
-  // (DECSTBM) set to the text window rows 1..rows-1, autowrap off (DECAWM), cursor hidden.
+  // (DECSTBM) set to the text window rows 1..rows-1 where the terminal has one, autowrap off
+  // (DECAWM), cursor hidden, keypad transmit mode on (smkx).
   std::string EnterSession(int columns, int rows);
-  // Appends the bytes that turn what the terminal shows into `frame`. The first call (and
-  // the first after Invalidate) paints every cell (the terminal's content is unknown).
+  // Appends the bytes that turn what the terminal shows into `frame`, in the colours the
+  // terminal has (see ReducedAttribute). The first call (and the first after Invalidate)
+  // paints every cell (the terminal's content is unknown).
   void Present(const Frame& frame, std::string& out);
   // The terminal is now terminal_columns x terminal_rows and its content unknown (a resize):
   // the next Present repaints everything. A terminal smaller than the frame shows the part
@@ -30,14 +32,16 @@ class Presenter {
   void Invalidate(int terminal_columns, int terminal_rows);
   // Bytes that give the terminal back: attributes reset, scroll region and autowrap
   // restored, cursor shape back to the terminal's default, the cursor put where the frame's
-  // cursor is (a cursor one past the last column sits on the last column) and shown.
+  // cursor is (a cursor one past the last column sits on the last column) and shown, keypad
+  // transmit mode off (rmkx).
   std::string LeaveSession(const Frame& last);
   // The bytes LeaveSession would send, leaving the presenter as it is: composed ahead for a
   // crash, which cannot compose them.
   std::string LeaveSessionBytes(const Frame& last) const;
 
  private:
-  // The frame itself, or the part of it a smaller terminal shows (copied into view_).
+  // The frame itself, or the part of it a smaller terminal shows in the colours it has
+  // (copied into view_).
   const Frame& Shown(const Frame& frame);
   // None when the terminal shows all of the frame.
   std::optional<Viewport> ViewportFor(const Frame& frame) const;

@@ -51,8 +51,9 @@ int VerticalSteps(CursorPlace from, int row, const MoveRules& rules,
     const int rows = row - from.row;
     steps[static_cast<std::size_t>(count++)] = {Vertical::kCursorDown, CsiCountSize(rows),
                                                 from.column};
+    const bool column_kept = rules.line_feed_keeps_column || from.column == 1;
     steps[static_cast<std::size_t>(count++)] = {Vertical::kLineFeeds, rows,
-                                                from.column == 1 ? 1 : 0};
+                                                column_kept ? from.column : 0};
     steps[static_cast<std::size_t>(count++)] = {Vertical::kReturnLineFeeds, 1 + rows, 1};
   } else {
     const int rows = from.row - row;

@@ -20,12 +20,14 @@ struct MoveRules {
   // CUD stops at it on some terminals and LF scrolls at it, so relative moves down stay
   // inside it, and only CUP reaches the rows below.
   int region_bottom = 0;
+  // A line feed keeps the column (output post-processing off); otherwise it may return the
+  // carriage too (ONLCR), and after one the column counts as known only when it was 1.
+  bool line_feed_keeps_column = false;
 };
 
 // Appends the shortest way found from `from` to `to` (both parts of `to` known): CUP; on the
 // row CR, CHA, CUF, CUB or backspaces; between rows CUD, CUU, line feeds or reverse indexes
-// followed by a move on the row. A line feed may return the carriage too (ONLCR), so after
-// one the column counts as known only when it was 1.
+// followed by a move on the row.
 void AppendCursorMove(CursorPlace from, CursorPlace to, const MoveRules& rules, std::string& out);
 
 // Bytes AppendCursorMove would send.

@@ -23,7 +23,7 @@ void FramePainter::MoveTo(CursorPlace to) {
 
 void FramePainter::ChangePen(const Pen& pen) {
   if (state_.pen == pen) return;
-  AppendPenChange(state_.pen, pen, out_);
+  AppendPenChange(state_.pen, pen, traits_.colours, out_);
   state_.pen = pen;
 }
 
@@ -49,13 +49,13 @@ void FramePainter::ScrollRegion(int shift) {
   MoveTo(to);
   if (shift > 0) {
     out_.append(static_cast<std::size_t>(shift), sequences::kLineFeed);
-    if (to.column != 1) state_.cursor.column = 0;
+    if (to.column != 1 && !traits_.line_feed_keeps_column) state_.cursor.column = 0;
   } else {
     for (int i = 0; i < -shift; ++i) out_ += sequences::kReverseIndex;
   }
   // Rows scrolled in take the current background only where erasing does.
   std::optional<Cell> blank;
-  if (back_colour_erase_ && state_.pen) blank = BlankIn(*state_.pen);
+  if (traits_.back_colour_erase && state_.pen) blank = BlankIn(*state_.pen);
   state_.picture.Scroll(1, bottom, shift, blank);
 }
 
@@ -102,7 +102,7 @@ void FramePainter::MoveToCell(const Frame& frame, int row, int column) {
 }
 
 int FramePainter::EraseFrom(const Frame& frame, int row, int column, int columns) {
-  if (!back_colour_erase_) return 0;
+  if (!traits_.back_colour_erase) return 0;
   const Cell& first = frame.At(row, column);
   if (!glyphs_.IsBlank(first.glyph)) return 0;
   int span_end = column;

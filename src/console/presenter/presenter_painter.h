@@ -10,6 +10,7 @@
 #include "console/presenter/presenter_picture.h"
 #include "console/screen_frame.h"
 #include "console/presenter/sgr.h"
+#include "console/terminal/terminal_traits.h"
 
 namespace grixzarn {
 
@@ -30,10 +31,10 @@ struct Extent {
 
 class FramePainter {
  public:
-  FramePainter(const GlyphTable& glyphs, bool back_colour_erase, int terminal_columns,
+  FramePainter(const GlyphTable& glyphs, const TerminalTraits& traits, int terminal_columns,
                TerminalState& state, std::string& out)
       : glyphs_(glyphs),
-        back_colour_erase_(back_colour_erase),
+        traits_(traits),
         terminal_columns_(terminal_columns),
         state_(state),
         out_(out) {}
@@ -64,10 +65,10 @@ class FramePainter {
   }
   // The pen that shows a cell with the fewest changes: a blank keeps the foreground.
   Pen PenFor(const Cell& cell) const;
-  MoveRules Rules() const { return {state_.region_bottom}; }
+  MoveRules Rules() const { return {state_.region_bottom, traits_.line_feed_keeps_column}; }
 
   const GlyphTable& glyphs_;
-  bool back_colour_erase_;
+  const TerminalTraits& traits_;
   int terminal_columns_;
   TerminalState& state_;
   std::string& out_;

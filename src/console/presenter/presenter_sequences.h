@@ -38,7 +38,7 @@ inline constexpr const char* kAutowrapOff = "\x1b[?7l";      // DECAWM reset
 inline constexpr const char* kAutowrapOn = "\x1b[?7h";       // DECAWM set
 inline constexpr const char* kCursorHidden = "\x1b[?25l";    // DECTCEM reset
 inline constexpr const char* kCursorShown = "\x1b[?25h";     // DECTCEM set
-inline constexpr const char* kResetAttributes = "\x1b[0m";   // SGR 0
+inline constexpr const char* kResetAttributes = "\x1b[m";    // SGR, 0 by default
 inline constexpr const char* kWholeScreenRegion = "\x1b[r";  // DECSTBM, defaults
 
 // DECSTBM: scrolling confined to rows top..bottom. The terminal then homes the cursor.

@@ -4,50 +4,70 @@
 
 #include "console/presenter/presenter_sequences.h"
 #include "console/presenter/terminal_colours.h"
+#include "console/screen_frame.h"
 
 namespace grixzarn {
 
 namespace {
 
+constexpr int kReset = 0;
+constexpr int kBold = 1;
+constexpr int kNormalIntensity = 22;
+
 struct SgrParameters {
-  std::array<int, 3> values{};
-  int count = 0;
+  std::array<int, 4> values{};
+  std::size_t count = 0;
+  void Add(int value) { values[count++] = value; }
 };
 
-SgrParameters ParametersFor(const std::optional<Pen>& from, const Pen& to) {
+bool Bright(std::uint8_t colour) { return (colour & kPcIntensityBit) != 0; }
+
+SgrParameters ParametersFor(const std::optional<Pen>& from, const Pen& to, ColourDepth depth) {
   SgrParameters p;
   const bool reset = !from.has_value();
-  if (reset) p.values[static_cast<std::size_t>(p.count++)] = 0;
-  if (reset || from->foreground != to.foreground) {
-    p.values[static_cast<std::size_t>(p.count++)] = SgrForegroundOf(to.foreground);
+  if (reset) p.Add(kReset);
+  if (depth == ColourDepth::kNone) return p;
+  const bool eight = depth == ColourDepth::kEight;
+  if (eight && Bright(to.foreground) && (reset || !Bright(from->foreground))) p.Add(kBold);
+  if (eight && !reset && !Bright(to.foreground) && Bright(from->foreground)) {
+    p.Add(kNormalIntensity);
   }
-  if (reset || from->background != to.background) {
-    p.values[static_cast<std::size_t>(p.count++)] = SgrBackgroundOf(to.background);
+  const auto shown = [eight](std::uint8_t colour) { return eight ? colour & 7 : colour; };
+  if (reset || shown(from->foreground) != shown(to.foreground)) {
+    p.Add(SgrForegroundOf(shown(to.foreground)));
   }
+  if (reset || from->background != to.background) p.Add(SgrBackgroundOf(to.background));
   return p;
 }
 
 }  // namespace
 
-void AppendPenChange(const std::optional<Pen>& from, const Pen& to, std::string& out) {
-  const SgrParameters p = ParametersFor(from, to);
+void AppendPenChange(const std::optional<Pen>& from, const Pen& to, ColourDepth depth,
+                     std::string& out) {
+  const SgrParameters p = ParametersFor(from, to, depth);
   if (p.count == 0) return;
+  if (p.count == 1 && p.values[0] == kReset) {
+    out += sequences::kResetAttributes;
+    return;
+  }
   out += "\x1b[";
-  for (int i = 0; i < p.count; ++i) {
+  for (std::size_t i = 0; i < p.count; ++i) {
     if (i > 0) out += ';';
-    sequences::AppendDecimal(out, p.values[static_cast<std::size_t>(i)]);
+    sequences::AppendDecimal(out, p.values[i]);
   }
   out += 'm';
 }
 
-int PenChangeSize(const std::optional<Pen>& from, const Pen& to) {
-  const SgrParameters p = ParametersFor(from, to);
-  if (p.count == 0) return 0;
-  int size = 3 + (p.count - 1);  // CSI, the final byte and the separators
-  for (int i = 0; i < p.count; ++i) {
-    size += sequences::DigitCount(p.values[static_cast<std::size_t>(i)]);
+std::uint8_t ReducedAttribute(std::uint8_t attribute, ColourDepth depth) {
+  switch (depth) {
+    case ColourDepth::kNone:
+      return MakeAttribute(kLightGrey, kBlack);
+    case ColourDepth::kEight:
+      return MakeAttribute(ForegroundOf(attribute), BackgroundOf(attribute) & 7);
+    case ColourDepth::kSixteen:
+      break;
   }
-  return size;
+  return attribute;
 }
 
 }  // namespace grixzarn

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <langinfo.h>
+#include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,7 +15,7 @@
 
 #include "console/terminal/stdin_key_input.h"
 #include "console/terminal/terminal_keyboard.h"
-#include "console/terminal/terminfo.h"
+#include "console/terminal/terminal_profile.h"
 
 namespace grixzarn {
 
@@ -61,6 +63,21 @@ Charset LocaleCharset() {
 // reason: a larger terminal shows the model in its top left corner.
 constexpr int kLargestScreenSide = 1000;
 
+// Whether a line feed sent to the screen keeps the column while the session holds the
+// terminal: the keyboard's raw mode turns output post-processing off where both are one
+// device; elsewhere the screen's own settings tell (no OPOST, or no ONLCR).
+bool LineFeedKeepsColumn(const Terminal& screen, const Terminal* keyboard) {
+  struct stat screen_device {}, keyboard_device {};
+  if (keyboard != nullptr && fstat(screen.fd(), &screen_device) == 0 &&
+      fstat(keyboard->fd(), &keyboard_device) == 0 && S_ISCHR(screen_device.st_mode) &&
+      screen_device.st_rdev == keyboard_device.st_rdev) {
+    return true;
+  }
+  termios mode{};
+  if (tcgetattr(screen.fd(), &mode) != 0) return false;
+  return (mode.c_oflag & OPOST) == 0 || (mode.c_oflag & ONLCR) == 0;
+}
+
 }  // namespace
 
 ConsoleSession::OwnedDescriptor::~OwnedDescriptor() {
@@ -87,9 +104,13 @@ ConsoleSession::ConsoleSession() {
   screen_ = std::make_unique<TextScreen>(std::clamp(size.columns, 1, kLargestScreenSide),
                                          std::clamp(size.rows, 1, kLargestScreenSide));
 
-  if (screen_tty_) {
-    const char* term = std::getenv("TERM");
-    display_.emplace(*screen_tty_, *screen_, DetectTerminalTraits(term, charset));
+  TerminalProfile profile = DetectTerminalProfile(std::getenv("TERM"), charset);
+  // A terminal without cursor addressing gets the plain lines redirected output gets.
+  const bool plain_terminal = screen_tty_ && !profile.cursor_addressing;
+  if (screen_tty_ && !plain_terminal) {
+    profile.traits.line_feed_keeps_column =
+        LineFeedKeepsColumn(*screen_tty_, keyboard_tty_ ? &*keyboard_tty_ : nullptr);
+    display_.emplace(*screen_tty_, *screen_, profile.traits);
   }
   hold_.emplace(signals_, keyboard_tty_ ? &*keyboard_tty_ : nullptr,
                 display_ ? &*display_ : nullptr, screen_tty_ ? &*screen_tty_ : nullptr);
@@ -97,7 +118,8 @@ ConsoleSession::ConsoleSession() {
   auto show = [this] { hold_->Show(); };
   auto attend = [this] { hold_->AttendSignals(); };
   if (keyboard_tty_) {
-    keys_ = std::make_unique<TerminalKeyboard>(*keyboard_tty_, charset, signals_, show, attend);
+    keys_ = std::make_unique<TerminalKeyboard>(*keyboard_tty_, charset, std::move(profile.keys),
+                                               signals_, show, attend);
   } else {
     keys_ = std::make_unique<StdinKeyInput>(STDIN_FILENO, signals_, show, attend);
   }
@@ -105,6 +127,8 @@ ConsoleSession::ConsoleSession() {
   ByteSink redirected;
   if (output_redirected) {
     redirected = [](std::string_view bytes) { WriteAll(STDOUT_FILENO, bytes); };
+  } else if (plain_terminal) {
+    redirected = [fd = screen_tty_->fd()](std::string_view bytes) { WriteAll(fd, bytes); };
   }
   console_.emplace(*screen_, *keys_, std::move(redirected), show);
 

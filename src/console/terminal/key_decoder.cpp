@@ -1,5 +1,7 @@
 #include "console/terminal/key_decoder.h"
 
+#include <utility>
+
 #include "console/code_page_437.h"
 
 namespace grixzarn {
@@ -7,8 +9,16 @@ namespace grixzarn {
 namespace {
 
 constexpr std::uint8_t kEsc = 0x1B;
+constexpr std::uint8_t kBel = 0x07;
 constexpr std::uint8_t kBackspace = 0x08;
 constexpr std::uint8_t kDel = 0x7F;
+constexpr int kMouseReportBytes = 3;  // button, column, row, each 32 plus its value
+
+// The second byte of the opening delimiters of ECMA-48's control strings (5.6): OSC, DCS,
+// SOS, PM, APC.
+constexpr bool IntroducesControlString(std::uint8_t byte) {
+  return byte == ']' || byte == 'P' || byte == 'X' || byte == '^' || byte == '_';
+}
 
 constexpr bool IsParameterByte(std::uint8_t byte) { return byte >= 0x30 && byte <= 0x3F; }
 constexpr bool IsIntermediateByte(std::uint8_t byte) { return byte >= 0x20 && byte <= 0x2F; }
@@ -17,33 +27,31 @@ constexpr bool IsContinuationByte(std::uint8_t byte) { return (byte & 0xC0) == 0
 
 }  // namespace
 
-KeyDecoder::KeyDecoder(Charset charset) : charset_(charset) {}
+KeyDecoder::KeyDecoder(Charset charset, std::vector<KeyString> key_strings)
+    : charset_(charset), key_strings_(std::move(key_strings)) {}
 
 void KeyDecoder::Feed(std::string_view bytes, Clock::time_point now) {
   Expire(now);
   if (bytes.empty()) return;  // no byte arrived: a pending deadline stays where it was
+  now_ = now;
   for (const char c : bytes) Step(static_cast<std::uint8_t>(c));
   last_byte_time_ = now;
 }
 
 void KeyDecoder::Expire(Clock::time_point now) {
   const auto due = deadline();
-  if (due && now >= *due) CutShort();
+  if (!due || now < *due) return;
+  now_ = now;
+  CutShort();
 }
 
 std::optional<KeyDecoder::Clock::time_point> KeyDecoder::deadline() const {
-  if (state_ == State::kGround) return std::nullopt;
+  if (state_ == State::kGround || state_ == State::kString) return std::nullopt;
   return last_byte_time_ + kEscapeTimeout;
 }
 
-KeyEvent KeyDecoder::TakeKey() {
-  const KeyEvent key = keys_.front();
-  keys_.pop_front();
-  return key;
-}
-
 void KeyDecoder::Clear() {
-  keys_.clear();
+  keys_.Clear();
   state_ = State::kGround;
   escape_prefix_ = false;
 }
@@ -61,6 +69,13 @@ void KeyDecoder::Step(std::uint8_t byte) {
     case State::kSs3Entry:
     case State::kSs3:
       return InSs3(byte);
+    case State::kMouse:
+      if (--mouse_bytes_left_ == 0) state_ = State::kGround;
+      return;
+    case State::kStringEntry:
+    case State::kString:
+    case State::kStringEscape:
+      return InString(byte);
     case State::kUtf8:
       return InUtf8(byte);
   }
@@ -69,6 +84,8 @@ void KeyDecoder::Step(std::uint8_t byte) {
 void KeyDecoder::Ground(std::uint8_t byte) {
   if (byte == kEsc) {
     state_ = State::kEscape;
+    raw_size_ = 0;
+    Record(byte);
   } else if (byte == 0x00) {
     Emit(Extended(scan::kCtrl2));
   } else if (byte == kDel) {
@@ -85,29 +102,44 @@ void KeyDecoder::AfterEscape(std::uint8_t byte) {
     // Two ESCs in a row: the first is Esc unless a sequence follows the second.
     EmitPrefixEscape();
     escape_prefix_ = true;
+    raw_size_ = 0;
+    Record(byte);
   } else if (byte == '[') {
     StartSequence(State::kCsiEntry, SequenceForm::kCsi);
+    Record(byte);
   } else if (byte == 'O') {
     StartSequence(State::kSs3Entry, SequenceForm::kSs3);
+    Record(byte);
+  } else if (IntroducesControlString(byte)) {
+    EmitPrefixEscape();
+    introducer_ = byte;
+    state_ = State::kStringEntry;
   } else {
     EmitPrefixEscape();
     EscapeThen(byte);
   }
 }
 
-// ECMA-48 CSI: parameter bytes, intermediate bytes, one final byte. Two exceptions for keys:
-// the Linux console's ESC [ [ X, and rxvt's Shift forms "CSI n $", whose '$' ends the sequence
-// (as an intermediate byte it appears only in replies to queries this program never sends).
-// A byte that cannot continue a sequence (a control byte, or anything from 0x7F up) cuts it
-// short and is then read as a key of its own.
+// ECMA-48 CSI: parameter bytes, intermediate bytes, one final byte. Exceptions for what
+// terminals send: the Linux console's ESC [ [ X; rxvt's Shift forms "CSI n $", whose '$'
+// ends the sequence after one parameter (elsewhere it is an intermediate byte, as in the
+// mode reports "CSI n ; m $ y"); and the X10 mouse report ESC [ M, whose three bytes follow
+// raw. A byte that cannot continue a sequence (a control byte, or anything from 0x7F up)
+// cuts it short and is then read as a key of its own.
 void KeyDecoder::InCsi(std::uint8_t byte) {
+  Record(byte);
   if (state_ == State::kLinuxFunction) {
     if (IsFinalByte(byte)) return FinishSequence(byte);
   } else if (state_ == State::kCsiEntry && byte == '[') {
     state_ = State::kLinuxFunction;
     sequence_.form = SequenceForm::kLinuxFunction;
     return;
-  } else if (IsFinalByte(byte) || byte == '$') {
+  } else if (state_ == State::kCsiEntry && byte == 'M') {
+    state_ = State::kMouse;
+    mouse_bytes_left_ = kMouseReportBytes;
+    return;
+  } else if (IsFinalByte(byte) ||
+             (byte == '$' && sequence_.parameter_count == 1 && !sequence_.foreign)) {
     return FinishSequence(byte);
   } else if (IsParameterByte(byte)) {
     sequence_.AddParameterByte(byte);
@@ -124,6 +156,7 @@ void KeyDecoder::InCsi(std::uint8_t byte) {
 
 // SS3 carries one final byte; older xterms put a modifier parameter before it (ESC O 5 A).
 void KeyDecoder::InSs3(std::uint8_t byte) {
+  Record(byte);
   if (IsFinalByte(byte)) return FinishSequence(byte);
   if (IsParameterByte(byte)) {
     sequence_.AddParameterByte(byte);
@@ -132,6 +165,29 @@ void KeyDecoder::InSs3(std::uint8_t byte) {
   }
   CutShort();
   Ground(byte);
+}
+
+// The body of a control string is dropped as it comes; only its end is looked for. BEL ends
+// any of them: xterm ends OSC so, and a terminal that ended a DCS so would otherwise leave
+// the decoder waiting for an ST that never comes.
+void KeyDecoder::InString(std::uint8_t byte) {
+  if (state_ == State::kStringEscape) {
+    state_ = State::kEscape;
+    if (byte == '\\') {
+      state_ = State::kGround;  // ST
+      return;
+    }
+    raw_size_ = 0;
+    Record(kEsc);
+    return AfterEscape(byte);
+  }
+  if (byte == kBel) {
+    state_ = State::kGround;
+  } else if (byte == kEsc) {
+    state_ = State::kStringEscape;
+  } else {
+    state_ = State::kString;
+  }
 }
 
 void KeyDecoder::StartUtf8(std::uint8_t lead) {
@@ -177,11 +233,18 @@ void KeyDecoder::StartSequence(State state, SequenceForm form) {
 void KeyDecoder::FinishSequence(std::uint8_t final) {
   sequence_.final = final;
   state_ = State::kGround;
-  if (const auto key = KeyForSequence(sequence_)) Emit(*key);
+  // The terminal's own strings first; rxvt's Alt (a second ESC before one) only by the table.
+  std::optional<KeyEvent> key;
+  if (!sequence_.escape_prefixed) key = KeyStringKey();
+  if (!key) key = KeyForSequence(sequence_);
+  if (key) Emit(*key);
 }
 
 void KeyDecoder::EscapeThen(std::uint8_t byte) {
   state_ = State::kGround;
+  raw_size_ = 1;  // the ESC
+  Record(byte);
+  if (const auto key = KeyStringKey()) return Emit(*key);
   if (const auto key = KeyAfterEscape(byte)) return Emit(*key);
   Emit(Ordinary(kEsc));
   Ground(byte);
@@ -201,12 +264,35 @@ void KeyDecoder::CutShort() {
       // ESC [ or ESC O with nothing after: the ESC stood before an ordinary '[' or 'O'.
       if (sequence_.escape_prefixed) Emit(Ordinary(kEsc));
       return EscapeThen(state == State::kCsiEntry ? '[' : 'O');
+    case State::kStringEntry:
+      // ESC and an introducer alone: keys typed, ESC P being Alt-Shift-P.
+      return EscapeThen(introducer_);
+    case State::kStringEscape:
+      // An ESC that is neither ST nor the start of a sequence: the Esc key, typed while a
+      // string was left open (a cut-off reply, an introducer typed as a key and then more).
+      return Emit(Ordinary(kEsc));
+    case State::kString:  // never due: a string waits for its end
     case State::kCsi:
     case State::kLinuxFunction:
     case State::kSs3:
+    case State::kMouse:
     case State::kUtf8:
       return;  // a broken sequence or character: no key can be trusted from it
   }
+}
+
+std::optional<KeyEvent> KeyDecoder::KeyStringKey() const {
+  if (raw_size_ > kLongestKeyString) return std::nullopt;
+  const std::string_view read(raw_.data(), raw_size_);
+  for (const KeyString& key_string : key_strings_) {
+    if (key_string.bytes == read) return key_string.key;
+  }
+  return std::nullopt;
+}
+
+void KeyDecoder::Record(std::uint8_t byte) {
+  if (raw_size_ < kLongestKeyString) raw_[raw_size_] = static_cast<char>(byte);
+  if (raw_size_ <= kLongestKeyString) ++raw_size_;
 }
 
 void KeyDecoder::EmitPrefixEscape() {

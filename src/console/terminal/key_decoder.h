@@ -1,15 +1,17 @@
 #pragma once
 // Turns the bytes a terminal sends into the keys a PC keyboard would give.
 
+#include <array>
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "console/key_event.h"
 #include "console/terminal/key_sequences.h"
 #include "console/terminal/terminal_traits.h"
+#include "console/terminal/type_ahead.h"
 
 namespace grixzarn {
 
@@ -19,35 +21,51 @@ namespace grixzarn {
 //
 // Ordinary keys give their byte with scan code 0: 0x7F and 0x08 both give Backspace 0x08, NUL
 // gives Ctrl-2 (an extended key, so it never reads as Ctrl-Break). Escape sequences give the
-// PC's extended key, character 0 and its scan code; one that is no key of ours is read through
-// its final byte and dropped whole. ESC followed by a letter or digit is that Alt key, ESC Tab
+// PC's extended key, character 0 and its scan code: first by the terminal's own key strings,
+// then by the fixed table of common forms; one that is no key of ours is read through its
+// final byte and dropped whole. ESC followed by a letter or digit is that Alt key, ESC Tab
 // is Shift-Tab, ESC before any other byte is Esc and then that byte's key. With
 // Charset::kUtf8 a typed character gives its code page 437 byte, or nothing when it has none;
 // with the other character sets bytes from 0x80 up pass as they are.
+//
+// What the terminal sends that no key sends is read whole and dropped, whatever its length,
+// in constant memory: control strings (OSC ESC ], DCS ESC P, SOS ESC X, PM ESC ^, APC ESC _)
+// up to BEL or ST (ESC \), mouse reports (X10 ESC [ M and three bytes, SGR ESC [ < ... M or
+// m, urxvt ESC [ b ; x ; y M), focus reports (ESC [ I, ESC [ O), and replies to queries
+// (cursor position ESC [ r ; c R, device attributes ESC [ ? ... c, modes ESC [ ... $ y).
+// A control string ends only at its terminator: a pause inside it ends nothing, so a string
+// that arrives slowly never spills into keys. An ESC inside it ends it too, as a VT parser
+// has it: ESC \ quietly, ESC and a sequence by beginning that sequence, a lone ESC as the
+// Esc key once its time is up. Where an introducer stands alone until its time is up
+// (ESC P typed as Alt-Shift-P), it was a key.
 class KeyDecoder {
  public:
   using Clock = std::chrono::steady_clock;
   // Longest gap between the bytes of one sequence; an ESC followed by nothing for this long is
   // the Esc key.
   static constexpr std::chrono::milliseconds kEscapeTimeout{50};
+  // Longest key string taken from a terminfo entry.
+  static constexpr std::size_t kLongestKeyString = 16;
 
-  explicit KeyDecoder(Charset charset);
+  explicit KeyDecoder(Charset charset, std::vector<KeyString> key_strings = {});
 
-  // Takes bytes read from the terminal at time `now`; decoded keys queue up inside. Anything
-  // pending whose time was up by `now` is decided first.
+  // Takes bytes read from the terminal at time `now`; decoded keys queue up inside, as many
+  // as TypeAhead holds. Anything pending whose time was up by `now` is decided first.
   void Feed(std::string_view bytes, Clock::time_point now);
   // Decides what is pending once its time is up (kEscapeTimeout after its last byte): a lone
   // ESC becomes the Esc key, ESC O becomes Alt-O, an unfinished sequence or UTF-8 character is
-  // dropped.
+  // dropped. A control string has no time limit.
   void Expire(Clock::time_point now);
-  // When Expire should next be called; nullopt when nothing is pending.
+  // When Expire should next be called; nullopt when nothing waits on time.
   std::optional<Clock::time_point> deadline() const;
 
   bool has_key() const { return !keys_.empty(); }
   // Pre: has_key().
-  KeyEvent TakeKey();
+  KeyEvent TakeKey() { return keys_.Pop(); }
   // Drops queued keys and anything pending (type-ahead discarded).
   void Clear();
+  // Bells owed for keys dropped because the type-ahead was full.
+  int TakeBells() { return keys_.TakeBells(); }
 
  private:
   enum class State : std::uint8_t {
@@ -58,6 +76,10 @@ class KeyDecoder {
     kLinuxFunction,  // ESC [ [
     kSs3Entry,       // ESC O
     kSs3,            // ESC O and at least one parameter byte
+    kMouse,          // ESC [ M and fewer than three bytes of an X10 mouse report
+    kStringEntry,    // ESC and the introducer of a control string
+    kString,         // inside a control string
+    kStringEscape,   // ESC inside a control string
     kUtf8,           // the lead byte of a multi-byte character and some of its continuation
   };
 
@@ -66,6 +88,7 @@ class KeyDecoder {
   void AfterEscape(std::uint8_t byte);
   void InCsi(std::uint8_t byte);
   void InSs3(std::uint8_t byte);
+  void InString(std::uint8_t byte);
   void InUtf8(std::uint8_t byte);
   void StartUtf8(std::uint8_t lead);
   void StartSequence(State state, SequenceForm form);
@@ -75,18 +98,28 @@ class KeyDecoder {
   // Decides what is pending as if nothing more will come.
   void CutShort();
   void EmitPrefixEscape();
-  void Emit(KeyEvent key) { keys_.push_back(key); }
+  void Emit(KeyEvent key) { keys_.Push(key, now_); }
+  // The terminal's own key string equal to the bytes of the sequence read, if any.
+  std::optional<KeyEvent> KeyStringKey() const;
+  void Record(std::uint8_t byte);
 
   Charset charset_;
+  std::vector<KeyString> key_strings_;
   State state_ = State::kGround;
   // An earlier ESC stands before the pending one: Esc typed, or rxvt's Alt on a sequence key.
   bool escape_prefix_ = false;
   EscapeSequence sequence_;
+  // The bytes of the sequence being read, from its ESC, to match the key strings.
+  std::array<char, kLongestKeyString> raw_{};
+  std::size_t raw_size_ = 0;  // kLongestKeyString + 1 once longer than any key string
+  std::uint8_t introducer_ = 0;  // of the control string being read
+  int mouse_bytes_left_ = 0;
   char32_t utf8_code_ = 0;
   char32_t utf8_minimum_ = 0;  // smallest code of this length: shorter forms are overlong
   int utf8_remaining_ = 0;
   Clock::time_point last_byte_time_{};
-  std::deque<KeyEvent> keys_;
+  Clock::time_point now_{};
+  TypeAhead keys_;
 };
 
 }  // namespace grixzarn

@@ -189,6 +189,13 @@ void EscapeSequence::AddParameterByte(std::uint8_t byte) {
 
 std::optional<KeyEvent> KeyForSequence(const EscapeSequence& sequence) {
   if (sequence.foreign) return std::nullopt;
+  // CSI r ; c R is a cursor position report, the late reply to another program's query. It
+  // is also how xterm spells F3 with a modifier (CSI 1 ; m R). The report wins: those keys
+  // are lost, where a report taken for a key would act as one.
+  if (sequence.form == SequenceForm::kCsi && sequence.final == 'R' &&
+      sequence.parameter_count == 2) {
+    return std::nullopt;
+  }
   if (sequence.form == SequenceForm::kSs3 && sequence.parameter_count == 0) {
     if (auto keypad = KeypadKey(sequence.final)) return keypad;
   }

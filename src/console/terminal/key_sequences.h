@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "console/key_event.h"
 
@@ -34,6 +35,13 @@ struct EscapeSequence {
 
   // Takes a parameter byte (0x30..0x3F).
   void AddParameterByte(std::uint8_t byte);
+};
+
+// A key's string as the terminal's terminfo entry lists it, and the PC key it stands for.
+struct KeyString {
+  std::string bytes;
+  KeyEvent key;
+  friend bool operator==(const KeyString&, const KeyString&) = default;
 };
 
 // The PC key a sequence stands for; nullopt when it stands for none of ours.

@@ -12,10 +12,11 @@
 namespace grixzarn {
 
 TerminalKeyboard::TerminalKeyboard(const Terminal& terminal, Charset charset,
+                                   std::vector<KeyString> key_strings,
                                    const SignalWatch& signals, std::function<void()> show,
                                    std::function<void()> attend)
     : terminal_(terminal),
-      decoder_(charset),
+      decoder_(charset, std::move(key_strings)),
       signals_(signals),
       show_(std::move(show)),
       attend_(std::move(attend)) {}
@@ -39,8 +40,10 @@ void TerminalKeyboard::DiscardTypeAhead() {
 }
 
 void TerminalKeyboard::ReadAvailable() {
-  char buffer[512];
+  char buffer[4096];
   for (;;) {
+    // The keyboard's own bell: the terminal it is read from.
+    for (int bells = decoder_.TakeBells(); bells > 0; --bells) terminal_.Write("\a");
     pollfd in{terminal_.fd(), POLLIN, 0};
     if (poll(&in, 1, 0) <= 0) return;
     const ssize_t n = read(terminal_.fd(), buffer, sizeof buffer);

@@ -2,6 +2,7 @@
 // Keys typed on the terminal, decoded into PC key events.
 
 #include <functional>
+#include <vector>
 
 #include "console/terminal/key_decoder.h"
 #include "console/key_input.h"
@@ -14,16 +15,20 @@ class TerminalKeyboard : public KeyInput {
  public:
   // `show` brings the terminal up to date before each wait; `attend` acts on the signals
   // that arrived (an ending throws SignalEnding, a stop gives the terminal back and takes it
-  // again), before each wait and after a signal ends one.
-  TerminalKeyboard(const Terminal& terminal, Charset charset, const SignalWatch& signals,
-                   std::function<void()> show, std::function<void()> attend);
+  // again), before each wait and after a signal ends one. `key_strings` are the terminal's
+  // own, from its terminfo entry.
+  TerminalKeyboard(const Terminal& terminal, Charset charset, std::vector<KeyString> key_strings,
+                   const SignalWatch& signals, std::function<void()> show,
+                   std::function<void()> attend);
 
   KeyEvent NextKey(std::source_location where) override;
   void DiscardTypeAhead() override;
   bool redirected() const override { return false; }
 
  private:
-  // Feeds the decoder whatever has arrived, without waiting.
+  // Feeds the decoder whatever has arrived, without waiting, and rings the bell for keys
+  // the full type-ahead dropped. All of it is read, however much, so the terminal never
+  // blocks on a program that cannot keep up.
   void ReadAvailable();
   const Terminal& terminal_;
   KeyDecoder decoder_;

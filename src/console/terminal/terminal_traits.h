@@ -2,6 +2,9 @@
 // What the program knows of the terminal it draws on, found once at start from the locale
 // and the terminfo entry of TERM.
 
+#include <cstdint>
+#include <string>
+
 namespace grixzarn {
 
 // How code page 437 glyphs reach the terminal, and how typed characters come back.
@@ -14,8 +17,15 @@ enum class Charset {
 // How the cursor shape (insert or overwrite mode of line entry) can be set.
 enum class CursorStyleControl {
   kNone,          // not at all
-  kDecscusr,      // CSI Ps SP q, where the terminfo entry has Ss
+  kDecscusr,      // CSI Ps SP q, where the terminfo entry has Ss (and on urxvt)
   kLinuxConsole,  // CSI ? n c on the Linux console, which would print DECSCUSR's final byte
+};
+
+// The colours the terminal can show (terminfo colors).
+enum class ColourDepth : std::uint8_t {
+  kNone,     // fewer than 8: no colour at all, only the text
+  kEight,    // 8 to 15: SGR 30..37 and 40..47; the bright half shows as bold (SGR 1)
+  kSixteen,  // 16 or more: the bright half as SGR 90..97 and 100..107
 };
 
 struct TerminalTraits {
@@ -23,6 +33,16 @@ struct TerminalTraits {
   // terminfo bce: erasing fills with the current background colour.
   bool back_colour_erase = false;
   CursorStyleControl cursor_style = CursorStyleControl::kNone;
+  ColourDepth colours = ColourDepth::kSixteen;
+  // terminfo csr: the text window can scroll on its own (DECSTBM).
+  bool scroll_region = true;
+  // Output post-processing is off, so a line feed moves one row down and keeps the column
+  // (with ONLCR it would return the carriage too).
+  bool line_feed_keeps_column = false;
+  // terminfo smkx and rmkx: the keypad's transmit mode, on for the session and off after it,
+  // so that the keys send the strings the entry lists. Empty where the entry has none.
+  std::string keypad_on = {};
+  std::string keypad_off = {};
 };
 
 }  // namespace grixzarn

@@ -26,28 +26,31 @@ constexpr int kMagicLegacy = 0432;      // 16-bit numbers
 constexpr int kMagicNumbers32 = 01036;  // 32-bit numbers
 constexpr std::size_t kExtendedHeaderSize = 10;
 
-// The standard capabilities this reader knows, with their places in the standard order of
-// the compiled format.
+// The capabilities this program uses, and no others: the standard ones with their places
+// in the standard order of the compiled format, the extended ones by name.
 struct StandardCapability {
   std::string_view name;
   std::size_t index;
 };
 
-constexpr StandardCapability kStandardFlags[] = {
-    {"am", 1}, {"xenl", 4}, {"km", 8}, {"bce", 28},
-};
+constexpr StandardCapability kStandardFlags[] = {{"bce", 28}};
 
-constexpr StandardCapability kStandardNumbers[] = {
-    {"cols", 0}, {"lines", 2}, {"colors", 13}, {"pairs", 14},
-};
+constexpr StandardCapability kStandardNumbers[] = {{"colors", 13}};
 
 constexpr StandardCapability kStandardStrings[] = {
-    {"civis", 13}, {"cnorm", 16}, {"kbs", 55},   {"kdch1", 59}, {"kcud1", 61}, {"kf1", 66},
-    {"kf10", 67},  {"kf2", 68},   {"kf3", 69},   {"kf4", 70},   {"kf5", 71},   {"kf6", 72},
-    {"kf7", 73},   {"kf8", 74},   {"kf9", 75},   {"khome", 76}, {"kich1", 77}, {"kcub1", 79},
-    {"knp", 81},   {"kpp", 82},   {"kcuf1", 83}, {"kcuu1", 87}, {"rmkx", 88},  {"smkx", 89},
-    {"kcbt", 148}, {"kend", 164}, {"kf11", 216}, {"kf12", 217},
+    {"csr", 3},    {"cup", 10},   {"kdch1", 59}, {"kcud1", 61}, {"kf1", 66},  {"kf10", 67},
+    {"kf2", 68},   {"kf3", 69},   {"kf4", 70},   {"kf5", 71},   {"kf6", 72},  {"kf7", 73},
+    {"kf8", 74},   {"kf9", 75},   {"khome", 76}, {"kich1", 77}, {"kcub1", 79}, {"knp", 81},
+    {"kpp", 82},   {"kcuf1", 83}, {"kcuu1", 87}, {"rmkx", 88},  {"smkx", 89}, {"kend", 164},
+    {"kf11", 216}, {"kf12", 217},
 };
+
+constexpr std::string_view kExtendedStrings[] = {"Ss", "kUP5", "kDN5", "kLFT5", "kRIT5", "kEND5"};
+
+bool IsExtendedStringUsed(std::string_view name) {
+  return std::find(std::begin(kExtendedStrings), std::end(kExtendedStrings), name) !=
+         std::end(kExtendedStrings);
+}
 
 // Bounds-checked little-endian reading over the bytes of one file. Any read past the end or
 // any negative count marks it failed, and every later read fails too.
@@ -225,16 +228,13 @@ bool ReadExtendedPart(Reader& in, std::size_t number_width, Capabilities& capabi
     names.push_back(std::move(*name));
   }
 
-  // The names are those of the booleans, then the numbers, then the strings.
-  auto name = names.begin();
-  for (std::size_t i = 0; i < flag_count; ++i, ++name) {
-    if (IsSet(section.flags, i)) capabilities.flags.insert(*name);
-  }
-  for (std::size_t i = 0; i < number_count; ++i, ++name) {
-    if (section.numbers[i] >= 0) capabilities.numbers.emplace(*name, section.numbers[i]);
-  }
-  for (std::size_t i = 0; i < string_count; ++i, ++name) {
-    if ((*values)[i]) capabilities.strings.emplace(*name, std::move(*(*values)[i]));
+  // The names are those of the booleans, then the numbers, then the strings; this program
+  // uses extended strings only.
+  for (std::size_t i = 0; i < string_count; ++i) {
+    const std::string& name = names[flag_count + number_count + i];
+    if ((*values)[i] && IsExtendedStringUsed(name)) {
+      capabilities.strings.emplace(name, std::move(*(*values)[i]));
+    }
   }
   return true;
 }
@@ -361,27 +361,6 @@ std::optional<TerminfoEntry> FindTerminfo(std::string_view term,
     }
   }
   return std::nullopt;
-}
-
-TerminalTraits TraitsFromTerminfo(std::string_view term, const TerminfoEntry* entry,
-                                  Charset charset) {
-  TerminalTraits traits;
-  traits.charset = charset;
-  traits.back_colour_erase = entry != nullptr && entry->flag("bce");
-  if (term.starts_with("linux")) {
-    traits.cursor_style = CursorStyleControl::kLinuxConsole;
-  } else if (entry != nullptr && entry->string("Ss")) {
-    traits.cursor_style = CursorStyleControl::kDecscusr;
-  }
-  return traits;
-}
-
-TerminalTraits DetectTerminalTraits(const char* term, Charset charset) {
-  if (term == nullptr || *term == '\0') return TraitsFromTerminfo("", nullptr, charset);
-  const auto entry = FindTerminfo(
-      term, TerminfoSearchPath(std::getenv("TERMINFO"), std::getenv("HOME"),
-                               std::getenv("TERMINFO_DIRS")));
-  return TraitsFromTerminfo(term, entry ? &*entry : nullptr, charset);
 }
 
 }  // namespace grixzarn

@@ -1,6 +1,6 @@
 #pragma once
-// The compiled terminfo entry of a terminal: finding it, reading the capabilities this program
-// asks about, and what they tell of the terminal. Reads the files itself; needs no curses.
+// The compiled terminfo entry of a terminal: finding it and reading the capabilities this
+// program uses. Reads the files itself; needs no curses.
 
 #include <map>
 #include <optional>
@@ -9,7 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#include "console/terminal/terminal_traits.h"
 
 namespace grixzarn {
 
@@ -26,9 +25,11 @@ class TerminfoEntry {
   // The names line, aliases separated by '|': "xterm|xterm terminal emulator (X Window System)".
   const std::string& names() const { return names_; }
 
-  // Capabilities by name: the extended ones of the entry, and those standard ones this reader
-  // knows by name (the keys, bce, am, xenl, km, cols, lines, colors, pairs, civis, cnorm, smkx,
-  // rmkx). Absent and cancelled capabilities read as false or nullopt.
+  // Capabilities by name, those this program uses and no others: the flag bce, the number
+  // colors, the strings csr, cup, smkx, rmkx, the keys' kcuu1, kcud1, kcub1, kcuf1, khome,
+  // kend, kich1, kdch1, kpp, knp and kf1 to kf12, and the extended strings Ss, kUP5, kDN5,
+  // kLFT5, kRIT5 and kEND5. Other names, and absent and cancelled capabilities, read as false
+  // or nullopt.
   bool flag(std::string_view name) const { return flags_.contains(name); }
   std::optional<int> number(std::string_view name) const;
   std::optional<std::string> string(std::string_view name) const;
@@ -51,16 +52,5 @@ std::vector<std::string> TerminfoSearchPath(const char* terminfo, const char* ho
 // search goes on. Names that could leave the directory ("..", any '/') find nothing.
 std::optional<TerminfoEntry> FindTerminfo(std::string_view term,
                                           const std::vector<std::string>& directories);
-
-// What the entry tells of the terminal: bce sets back_colour_erase; the cursor shape is set
-// with the Linux console's own sequence when TERM starts with "linux", with DECSCUSR where
-// the entry has Ss, and not at all otherwise. Without an entry (null): no bce, and no cursor
-// shape except on the Linux console.
-TerminalTraits TraitsFromTerminfo(std::string_view term, const TerminfoEntry* entry,
-                                  Charset charset);
-
-// TraitsFromTerminfo for TERM's entry, found along the search path of the environment.
-// A null or empty term gives the defaults.
-TerminalTraits DetectTerminalTraits(const char* term, Charset charset);
 
 }  // namespace grixzarn

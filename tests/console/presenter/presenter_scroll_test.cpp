@@ -60,6 +60,7 @@ TEST(PresenterScrolling, ShiftedFramesReplayExactly) {
 
 TEST(PresenterScrolling, TheLastRowNeverScrolls) {
   for (const TerminalTraits& traits : AllTerminalKinds()) {
+    if (!traits.scroll_region) continue;  // repainted: ShiftedFramesReplayExactly
     Session session(traits);
     Frame frame = Busy();
     PutText(frame, 25, 1, "F1 help  F2 done", MakeAttribute(kBlack, kLightGrey));
@@ -80,6 +81,7 @@ Frame Typed(Frame frame, std::string_view text) {
 
 TEST(PresenterScrolling, AFourRowShiftCostsAFractionOfARepaint) {
   for (const TerminalTraits& traits : AllTerminalKinds()) {
+    if (!traits.scroll_region) continue;
     Session session(traits);
     session.Show(Menu());
     const std::size_t shifted = session.Show(ChoiceMenuFrame()).size();

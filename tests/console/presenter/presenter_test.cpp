@@ -244,6 +244,61 @@ TEST(Presenter, ChangesOnlyTheColourComponentsThatDiffer) {
             Escaped("\x1b[H\x1b[93;44mA\x1b[97mB\x1b[41mC\x1b[31;47mD\x1b[100m "));
 }
 
+TEST(Presenter, SendsColoursAsTheTerminalCanShowThem) {
+  const struct {
+    ColourDepth colours;
+    const char* first;   // the blank frame's pen, after the move home
+    const char* change;  // the frame below, from the blank one
+  } cases[] = {
+      {ColourDepth::kSixteen, "\x1b[0;37;40m", "\x1b[H\x1b[97mA\x1b[37mB\x1b[93mC\x1b[33mD\x1b[104m "},
+      // Bright as bold with the colour's dark half; no bright background at all.
+      {ColourDepth::kEight, "\x1b[0;37;40m", "\x1b[H\x1b[1mA\x1b[22mB\x1b[1;33mC\x1b[22mD\x1b[44m "},
+      // The text alone, after a reset of whatever was left on.
+      {ColourDepth::kNone, "\x1b[m", "\x1b[HABCD"},
+  };
+  for (const auto& c : cases) {
+    TerminalTraits traits;
+    traits.colours = c.colours;
+    Session session(traits);
+    Frame frame = BlankFrame();
+    const std::string first = session.Show(frame);
+    EXPECT_EQ(Escaped(first.substr(3, std::string_view(c.first).size())), Escaped(c.first));
+    PutText(frame, 1, 1, "A", MakeAttribute(kWhite, kBlack));
+    PutText(frame, 1, 2, "B", MakeAttribute(kLightGrey, kBlack));
+    PutText(frame, 1, 3, "C", MakeAttribute(kYellow, kBlack));
+    PutText(frame, 1, 4, "D", MakeAttribute(kBrown, kBlack));
+    PutText(frame, 1, 5, " ", MakeAttribute(kBrown, kLightBlue));
+    frame.cursor_column = 6;
+    EXPECT_EQ(Escaped(session.Show(frame)), Escaped(c.change)) << Describe(traits);
+    EXPECT_TRUE(session.Shows(frame)) << Describe(traits);
+  }
+
+  TerminalTraits eight;
+  eight.colours = ColourDepth::kEight;
+  Session menu(eight);
+  EXPECT_EQ(Escaped(menu.Show(MenuFrame()).substr(0, 15)), Escaped("\x1b[H\x1b[0;1;33;40m"));
+}
+
+TEST(Presenter, MovesOneRowDownByALineFeedWhereItKeepsTheColumnAndTheWindowDoesNotScroll) {
+  for (const bool keeps : {false, true}) {
+    TerminalTraits traits;
+    traits.line_feed_keeps_column = keeps;
+    Session session(traits);
+    Frame frame = BlankFrame();
+    session.Show(frame);
+    PutText(frame, 10, 30, "X", MakeAttribute(kLightGrey, kBlack));
+    PutText(frame, 11, 31, "Y", MakeAttribute(kLightGrey, kBlack));
+    EXPECT_EQ(Escaped(session.Show(frame)),
+              Escaped(keeps ? "\x1b[10;30HX\nY" : "\x1b[10;30HX\x1b[BY"));
+    // From the window's bottom row a line feed would scroll it.
+    PutText(frame, 24, 30, "X", MakeAttribute(kLightGrey, kBlack));
+    PutText(frame, 25, 31, "Y", MakeAttribute(kLightGrey, kBlack));
+    const std::string bytes = session.Show(frame);
+    EXPECT_TRUE(bytes.ends_with("X\x1b[25;31HY")) << Escaped(bytes);
+    EXPECT_TRUE(session.Shows(frame));
+  }
+}
+
 TEST(Presenter, PaintsTheFirstFrameWithAnExplicitBlackBackground) {
   Session plain({Charset::kUtf8, false, CursorStyleControl::kNone});
   const std::string first = plain.Show(BlankFrame());
@@ -296,11 +351,11 @@ TEST(Presenter, EntersAndLeavesTheSessionWithTheModesItNeeds) {
   last.cursor_row = 7;
   last.cursor_column = 81;
   EXPECT_EQ(Escaped(presenter.LeaveSession(last)),
-            Escaped("\x1b[0m\x1b[r\x1b[?7h\x1b[0 q\x1b[7;80H\x1b[?25h"));
+            Escaped("\x1b[m\x1b[r\x1b[?7h\x1b[0 q\x1b[7;80H\x1b[?25h"));
 
   Presenter linux_console({Charset::kUtf8, false, CursorStyleControl::kLinuxConsole});
   EXPECT_EQ(Escaped(linux_console.LeaveSession(BlankFrame())),
-            Escaped("\x1b[0m\x1b[r\x1b[?7h\x1b[?0c\x1b[H\x1b[?25h"));
+            Escaped("\x1b[m\x1b[r\x1b[?7h\x1b[?0c\x1b[H\x1b[?25h"));
 
   // On a terminal that shrank, the cursor is left where it shows: row 24 of the model is row
   // 19 of the bottom 20, column 75 is column 60 of the columns 16 to 75.
@@ -309,8 +364,19 @@ TEST(Presenter, EntersAndLeavesTheSessionWithTheModesItNeeds) {
   last.cursor_row = 24;
   last.cursor_column = 75;
   EXPECT_EQ(Escaped(shrunk.LeaveSessionBytes(last)),
-            Escaped("\x1b[0m\x1b[r\x1b[?7h\x1b[19;60H\x1b[?25h"));
+            Escaped("\x1b[m\x1b[r\x1b[?7h\x1b[19;60H\x1b[?25h"));
   EXPECT_EQ(shrunk.LeaveSessionBytes(last), shrunk.LeaveSession(last));
+
+  // Keypad transmit mode for the session, and no scroll region where there is none.
+  TerminalTraits keypad;
+  keypad.scroll_region = false;
+  keypad.keypad_on = "\x1b[?1h\x1b=";
+  keypad.keypad_off = "\x1b[?1l\x1b>";
+  Presenter application(keypad);
+  EXPECT_EQ(Escaped(application.EnterSession(80, 25)),
+            Escaped("\x1b[?7l\x1b[?25l\x1b[?1h\x1b="));
+  EXPECT_EQ(Escaped(application.LeaveSession(BlankFrame())),
+            Escaped("\x1b[m\x1b[?7h\x1b[H\x1b[?25h\x1b[?1l\x1b>"));
 }
 
 }  // namespace

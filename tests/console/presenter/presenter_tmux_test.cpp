@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/presenter/presenter.h"
@@ -70,8 +71,11 @@ class CaptureReader {
         }
         at += static_cast<std::size_t>(length);
         if (row > screen_.rows || column > screen_.columns) return "text beyond the screen";
+        // Read as a terminal of eight colours shows it: bold text in the bright half.
+        const int foreground = bold_ && foreground_ >= 0 && foreground_ < 8 ? foreground_ + 8
+                                                                             : foreground_;
         screen_.cells[static_cast<std::size_t>((row - 1) * screen_.columns + column - 1)] = {
-            character, foreground_, background_};
+            character, foreground, background_};
         ++column;
       }
     }
@@ -94,6 +98,9 @@ class CaptureReader {
       const int v = values[i];
       if (v == 0) {
         foreground_ = background_ = -1;
+        bold_ = false;
+      } else if (v == 1 || v == 22) {
+        bold_ = v == 1;
       } else if (v >= 30 && v <= 37) {
         foreground_ = v - 30;
       } else if (v >= 90 && v <= 97) {
@@ -119,6 +126,7 @@ class CaptureReader {
   ScreenReading screen_;
   int foreground_ = -1;
   int background_ = -1;
+  bool bold_ = false;
 };
 
 std::string WriteTemporaryFile(const std::string& bytes) {
@@ -221,25 +229,29 @@ TEST(PresenterInTmux, ShowsEachFrameOfASessionExactly) {
                                      Diagonal(),
                                      LastColumn(),
                                      testing::MenuFrame(5)};
-  const struct {
-    TerminalTraits traits;
-    bool raw_output;
-  } cases[] = {
-      {{Charset::kUtf8, true, CursorStyleControl::kDecscusr}, false},
-      {{Charset::kUtf8, true, CursorStyleControl::kDecscusr}, true},
-      {{Charset::kUtf8, false, CursorStyleControl::kNone}, false},
-      {{Charset::kAscii, false, CursorStyleControl::kNone}, true},
+  // A line feed keeps the column only where the pane's tty is raw.
+  using enum ColourDepth;
+  using testing::TerminalKind;
+  constexpr auto kUtf8 = Charset::kUtf8;
+  constexpr auto kPlain = CursorStyleControl::kNone;
+  const std::pair<TerminalTraits, bool> cases[] = {
+      {TerminalKind(kUtf8, true, CursorStyleControl::kDecscusr, kSixteen, false), false},
+      {TerminalKind(kUtf8, true, CursorStyleControl::kDecscusr, kSixteen, true), true},
+      {TerminalKind(kUtf8, false, kPlain, kSixteen, false), false},
+      {TerminalKind(Charset::kAscii, false, kPlain, kSixteen, true), true},
+      {TerminalKind(kUtf8, true, kPlain, kEight, true), true},           // like screen
+      {TerminalKind(kUtf8, false, kPlain, kNone, true), true},           // like vt220
+      {TerminalKind(kUtf8, false, kPlain, kEight, true, false), true},   // like ansi
   };
-  for (const auto& c : cases) {
-    Presenter presenter(c.traits);
+  for (const auto& [traits, raw_output] : cases) {
+    Presenter presenter(traits);
     std::string bytes = presenter.EnterSession(80, 25);
     for (std::size_t i = 0; i < frames.size(); ++i) {
       presenter.Present(frames[i], bytes);
       ScreenReading reading;
-      ASSERT_TRUE(ReadInTmux(bytes, 80, 25, c.raw_output, reading));
-      EXPECT_TRUE(testing::ReadingShowsFrame(reading, frames[i], c.traits, 80, 25))
-          << "frame " << i << ", " << testing::Describe(c.traits)
-          << (c.raw_output ? ", raw" : ", onlcr");
+      ASSERT_TRUE(ReadInTmux(bytes, 80, 25, raw_output, reading));
+      EXPECT_TRUE(testing::ReadingShowsFrame(reading, frames[i], traits, 80, 25))
+          << "frame " << i << ", " << testing::Describe(traits) << (raw_output ? ", raw" : ", onlcr");
     }
   }
 }

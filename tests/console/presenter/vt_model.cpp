@@ -178,6 +178,7 @@ void VtModel::Csi(char private_marker, char intermediate, const std::vector<int>
       for (int row = 1; row <= options_.rows; ++row) Erase(row, 1, options_.columns);
       return;
     case 'r': {  // DECSTBM
+      if (!options_.scroll_region) Fail("DECSTBM on a terminal without a scroll region");
       const int top = ParameterOr(p, 0, 1);
       const int bottom = ParameterOr(p, 1, options_.rows);
       if (p.size() > 2 || top >= bottom || bottom > options_.rows) Fail("bad DECSTBM");
@@ -195,21 +196,26 @@ void VtModel::Csi(char private_marker, char intermediate, const std::vector<int>
 }
 
 void VtModel::Sgr(const std::vector<int>& parameters) {
-  if (parameters.empty()) Fail("SGR without parameters");
-  for (const int value : parameters) {
+  const std::vector<int> values = parameters.empty() ? std::vector<int>{0} : parameters;
+  const bool eight = options_.colours == ColourDepth::kEight;
+  const bool colours = options_.colours != ColourDepth::kNone;
+  for (const int value : values) {
     if (value == 0) {
       foreground_ = background_ = kDefaultColour;
+      bold_ = false;
       attributes_reset_ = true;
-    } else if (value >= 30 && value <= 37) {
+    } else if (eight && (value == 1 || value == 22)) {
+      bold_ = value == 1;
+    } else if (colours && value >= 30 && value <= 37) {
       foreground_ = value - 30;
-    } else if (value >= 90 && value <= 97) {
+    } else if (colours && !eight && value >= 90 && value <= 97) {
       foreground_ = value - 90 + 8;
-    } else if (value >= 40 && value <= 47) {
+    } else if (colours && value >= 40 && value <= 47) {
       background_ = value - 40;
-    } else if (value >= 100 && value <= 107) {
+    } else if (colours && !eight && value >= 100 && value <= 107) {
       background_ = value - 100 + 8;
     } else {
-      Fail("SGR parameter " + std::to_string(value));
+      Fail("SGR parameter " + std::to_string(value) + " on this terminal");
     }
   }
 }
@@ -262,7 +268,9 @@ void VtModel::Put(char32_t character) {
   NeedRow("glyph");
   NeedColumn("glyph");
   if (!attributes_reset_) Fail("glyph before the attributes were reset");
-  CellAt(row_, column_) = {character, foreground_, background_};
+  // A terminal of eight colours shows bold text in the bright half.
+  const int foreground = bold_ && foreground_ >= 0 ? foreground_ + 8 : foreground_;
+  CellAt(row_, column_) = {character, foreground, background_};
   // In the last column terminals differ: autowrap off keeps the cursor there, autowrap on
   // leaves a wrap pending that some moves clear and others do not.
   if (column_ == options_.columns) {
@@ -280,7 +288,7 @@ void VtModel::LineFeed() {
     ++row_;
   }
   // With ONLCR the line feed also returns the carriage.
-  if (column_ != 1) column_known_ = false;
+  if (column_ != 1 && !options_.line_feed_keeps_column) column_known_ = false;
 }
 
 void VtModel::ReverseIndex() {
@@ -424,6 +432,26 @@ int ExpectedAnsiColour(int pc_colour) {
   return kAnsi[pc_colour & 15];
 }
 
+ExpectedColours ExpectedCellColours(std::uint8_t attribute, ColourDepth depth) {
+  switch (depth) {
+    case ColourDepth::kNone:
+      return {};  // whatever the terminal's own are: nothing else was ever asked for
+    case ColourDepth::kEight:  // no bright background to show
+      return {ExpectedAnsiColour(ForegroundOf(attribute)),
+              ExpectedAnsiColour(BackgroundOf(attribute) & 7)};
+    case ColourDepth::kSixteen:
+      break;
+  }
+  return {ExpectedAnsiColour(ForegroundOf(attribute)), ExpectedAnsiColour(BackgroundOf(attribute))};
+}
+
+VtOptions OptionsFor(const TerminalTraits& traits, int columns, int rows) {
+  return {columns,        rows,
+          traits.charset, traits.back_colour_erase,
+          traits.colours, traits.scroll_region,
+          traits.line_feed_keeps_column};
+}
+
 namespace {
 
 class FaultList {
@@ -470,8 +498,7 @@ ScreenReading VtModel::Reading() const {
       const Cell& want = frame.At(row, column);
       const VtCell& got = screen.At(row, column);
       const char32_t character = ExpectedCharacter(traits.charset, want.glyph);
-      const int background = ExpectedAnsiColour(BackgroundOf(want.attribute));
-      const int foreground = ExpectedAnsiColour(ForegroundOf(want.attribute));
+      const auto [foreground, background] = ExpectedCellColours(want.attribute, traits.colours);
       if (got.character != character || got.background != background ||
           (character != U' ' && got.foreground != foreground)) {
         faults.Add("cell " + Position(row, column) + ": want " +
@@ -528,9 +555,25 @@ std::string Escaped(const std::string& bytes) {
 std::string Describe(const TerminalTraits& traits) {
   static constexpr const char* kCharsets[] = {"utf-8", "cp437", "ascii"};
   static constexpr const char* kStyles[] = {"no shape", "DECSCUSR", "linux"};
+  static constexpr const char* kDepths[] = {"no colours", "8 colours", "16 colours"};
   return std::string(kCharsets[static_cast<int>(traits.charset)]) +
          (traits.back_colour_erase ? ", bce, " : ", no bce, ") +
-         kStyles[static_cast<int>(traits.cursor_style)];
+         kStyles[static_cast<int>(traits.cursor_style)] + ", " +
+         kDepths[static_cast<int>(traits.colours)] +
+         (traits.scroll_region ? "" : ", no scroll region") +
+         (traits.line_feed_keeps_column ? ", LF keeps the column" : "");
+}
+
+TerminalTraits TerminalKind(Charset charset, bool back_colour_erase, CursorStyleControl style,
+                            ColourDepth colours, bool line_feed_keeps_column, bool scroll_region) {
+  TerminalTraits traits;
+  traits.charset = charset;
+  traits.back_colour_erase = back_colour_erase;
+  traits.cursor_style = style;
+  traits.colours = colours;
+  traits.line_feed_keeps_column = line_feed_keeps_column;
+  traits.scroll_region = scroll_region;
+  return traits;
 }
 
 std::vector<TerminalTraits> AllTerminalKinds() {
@@ -540,8 +583,19 @@ std::vector<TerminalTraits> AllTerminalKinds() {
       for (const CursorStyleControl style :
            {CursorStyleControl::kNone, CursorStyleControl::kDecscusr,
             CursorStyleControl::kLinuxConsole}) {
-        all.push_back({charset, bce, style});
+        for (const ColourDepth colours :
+             {ColourDepth::kSixteen, ColourDepth::kEight, ColourDepth::kNone}) {
+          for (const bool line_feed_keeps_column : {false, true}) {
+            all.push_back(TerminalKind(charset, bce, style, colours, line_feed_keeps_column));
+          }
+        }
       }
+    }
+  }
+  for (const bool bce : {false, true}) {
+    for (const bool line_feed_keeps_column : {false, true}) {
+      all.push_back(TerminalKind(Charset::kUtf8, bce, CursorStyleControl::kNone,
+                                 ColourDepth::kEight, line_feed_keeps_column, false));
     }
   }
   return all;
@@ -550,7 +604,7 @@ std::vector<TerminalTraits> AllTerminalKinds() {
 PresenterSession::PresenterSession(TerminalTraits traits, int columns, int rows)
     : traits_(traits),
       presenter_(traits),
-      model_({columns, rows, traits.charset, traits.back_colour_erase}) {
+      model_(OptionsFor(traits, columns, rows)) {
   Feed(presenter_.EnterSession(columns, rows));
 }
 
@@ -563,7 +617,7 @@ std::string PresenterSession::Show(const Frame& frame) {
 
 void PresenterSession::Resize(int columns, int rows) {
   presenter_.Invalidate(columns, rows);
-  model_ = VtModel({columns, rows, traits_.charset, traits_.back_colour_erase});
+  model_ = VtModel(OptionsFor(traits_, columns, rows));
 }
 
 ::testing::AssertionResult PresenterSession::Shows(const Frame& frame) const {

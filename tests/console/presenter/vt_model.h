@@ -2,7 +2,9 @@
 // A strict model of a terminal that knows exactly the sequences the presenter may send. It
 // throws VtModelError on anything else, and on any step whose result real terminals do not
 // agree on: a move relative to a cursor left in the last column, colours used before they
-// were set, an erase on a terminal without bce, CUD across the bottom margin.
+// were set, an erase on a terminal without bce, CUD across the bottom margin; and on what
+// the terminal lacks: colours it does not have (a terminal of eight shows bright as bold),
+// a scroll region without csr.
 
 #include <gtest/gtest.h>
 
@@ -32,7 +34,13 @@ struct VtOptions {
   int rows = 25;
   Charset charset = Charset::kUtf8;
   bool back_colour_erase = false;
+  ColourDepth colours = ColourDepth::kSixteen;
+  bool scroll_region = true;
+  bool line_feed_keeps_column = false;
 };
+
+// The model of a terminal of these traits and this size.
+VtOptions OptionsFor(const TerminalTraits& traits, int columns, int rows);
 
 // A terminal's screen as read back: cells row-major, the cursor from 1, 0 where unknown.
 struct ScreenReading {
@@ -102,6 +110,7 @@ class VtModel {
   int row_ = 1, column_ = 1;
   bool row_known_ = false, column_known_ = false;
   int foreground_ = kUnknownColour, background_ = kUnknownColour;
+  bool bold_ = false;
   bool attributes_reset_ = false;
   bool autowrap_ = true;
   bool cursor_visible_ = true;
@@ -127,6 +136,12 @@ Frame ShiftedFrame(const Frame& frame, int shift);
 char32_t ExpectedCharacter(Charset charset, std::uint8_t glyph);
 // The ANSI colour 0..15 a PC colour must show as.
 int ExpectedAnsiColour(int pc_colour);
+// What a cell of this attribute must show: its colours, as far as the terminal has them.
+struct ExpectedColours {
+  int foreground = kDefaultColour;
+  int background = kDefaultColour;
+};
+ExpectedColours ExpectedCellColours(std::uint8_t attribute, ColourDepth depth);
 
 // Whether the screen shows the frame's top-left columns x rows in its colours (a blank in its
 // background only), with the cursor in place and visible as the frame says.
@@ -140,7 +155,12 @@ int ExpectedAnsiColour(int pc_colour);
 // Output bytes with ESC as \e and other control bytes as \x and their decimal value.
 std::string Escaped(const std::string& bytes);
 std::string Describe(const TerminalTraits& traits);
-// Every combination of character set, bce and cursor shape control.
+// The traits of a kind of terminal.
+TerminalTraits TerminalKind(Charset charset, bool back_colour_erase, CursorStyleControl style,
+                            ColourDepth colours, bool line_feed_keeps_column,
+                            bool scroll_region = true);
+// Every combination of character set, bce, cursor shape control, colour depth and line
+// feeds, with a scroll region; and a few without one.
 std::vector<TerminalTraits> AllTerminalKinds();
 
 // A presenter and the model terminal it draws on, for a session of frames. Output the model

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "console/terminal/terminal_profile.h"
 #include "key_test_support.h"
 #include "terminfo_tools.h"
 
@@ -295,6 +297,136 @@ TEST(KeyDecoder, ClearDropsQueuedKeysAndWhatIsPending) {
   EXPECT_EQ(TakeAll(decoder), std::vector{Ordinary('A')});
 }
 
+// Feeds `input` cut at `cut` (0: whole), the parts a short gap apart, then lets what is
+// pending time out.
+std::vector<KeyEvent> DecodeCut(std::string_view input, std::size_t cut) {
+  KeyDecoder decoder(Charset::kUtf8);
+  decoder.Feed(input.substr(0, cut), kStart);
+  decoder.Feed(input.substr(cut), kStart + milliseconds(20));
+  decoder.Expire(kStart + milliseconds(20) + KeyDecoder::kEscapeTimeout);
+  return TakeAll(decoder);
+}
+
+// What terminals send besides keys: control strings, mouse and focus reports, replies to
+// queries. Each is dropped whole between two keys, wherever the reads cut it.
+TEST(KeyDecoder, StringsReportsAndRepliesAreNeverKeysWhereverTheInputIsCut) {
+  const std::string_view never_keys[] = {
+      "\x1b]2;abc\x07",                   // OSC title, ended by BEL
+      "\x1b]2;abc\x1b\\",                 // ... and by ST
+      "\x1b]11;rgb:0000/0000/0000\x1b\\",  // colour reply
+      "\x1b]0;\xc3\xa4\x01\r\n[A\x07",    // control bytes and UTF-8 inside
+      "\x1bP1$r0m\x1b\\",                 // DCS: a setting reported
+      "\x1bP>|xterm(390)\x1b\\",          // DCS: the terminal's version
+      "\x1bP!|00000000\x1b\\",            // DCS: tertiary device attributes
+      "\x1b_Gi=1;OK\x1b\\",               // APC
+      "\x1b^private\x07",                 // PM
+      "\x1bXstart of string\x1b\\",       // SOS
+      "\x1b]\x07",                        // empty OSC
+      "\x1b[M !!",                        // X10 mouse: click at column 1, row 1 ("!" quits)
+      "\x1b[M Q!",                        // ... at column 49 ("Q" saves)
+      "\x1b[M#\xff\xfe",                  // ... a release far out
+      "\x1b[<0;10;5M",                    // SGR mouse press
+      "\x1b[<0;10;5m",                    // ... release
+      "\x1b[<64;200;100M",                // ... wheel
+      "\x1b[32;10;5M",                    // urxvt mouse
+      "\x1b[I",                           // focus in
+      "\x1b[O",                           // focus out
+      "\x1b[24;80R",                      // cursor position report
+      "\x1b[1;5R",                        // ... on row 1, spelt as xterm's Ctrl-F3
+      "\x1b[1;1R",                        // ... at home, spelt as F3
+      "\x1b[?24;80;1R",                   // ... DEC's form
+      "\x1b[?64;1;2;6;22c",               // primary device attributes
+      "\x1b[>41;390;0c",                  // secondary device attributes
+      "\x1b[?2004;2$y",                   // a private mode reported
+      "\x1b[4;2$y",                       // an ANSI mode reported
+      "\x1b[0n",                          // status report
+      "\x1b[?1u",                         // keyboard protocol flags
+  };
+  for (const std::string_view report : never_keys) {
+    std::string input = "a";
+    input.append(report).append("b");
+    for (std::size_t cut = 0; cut < input.size(); ++cut) {
+      EXPECT_EQ(DecodeCut(input, cut), (std::vector{Ordinary('a'), Ordinary('b')}))
+          << "input: " << Visible(input) << ", cut at " << cut;
+    }
+  }
+}
+
+TEST(KeyDecoder, AControlStringOfAnyLengthIsDroppedAsItComes) {
+  KeyDecoder decoder(Charset::kUtf8);
+  decoder.Feed("\x1b]2;", kStart);
+  for (int i = 0; i < 99; ++i) decoder.Feed(std::string(1010, 'a'), kStart);
+  EXPECT_FALSE(decoder.has_key());
+  decoder.Feed("\x1b\\q", kStart);
+  EXPECT_EQ(TakeAll(decoder), std::vector{Ordinary('q')});
+}
+
+TEST(KeyDecoder, APauseInsideAControlStringEndsNothingButALoneEscInsideItIsEsc) {
+  // A string that arrives slowly never spills into keys.
+  KeyDecoder decoder(Charset::kUtf8);
+  decoder.Feed("\x1b]2;title", kStart);
+  EXPECT_EQ(decoder.deadline(), std::nullopt);
+  decoder.Expire(kStart + std::chrono::seconds(10));
+  decoder.Feed(" goes on\x07x", kStart + std::chrono::seconds(10));
+  EXPECT_EQ(TakeAll(decoder), std::vector{Ordinary('x')});
+
+  // An ESC inside a string left open: Esc once its time is up, or the sequence it begins.
+  ExpectDecodes({
+      {"\x1b]2;cut off\x1b", {kEsc}},
+      {"\x1b]2;cut off\x1bx", {Extended(scan::kAltZ + 1)}},
+      {"\x1bP1$r\x1b[A", {Extended(scan::kUp)}},
+      {"\x1b]2;cut off\x1b\x1b", {kEsc, kEsc}},
+  });
+  decoder.Feed("\x1b]2;cut off\x1b", kStart + std::chrono::seconds(20));
+  EXPECT_EQ(decoder.deadline(), kStart + std::chrono::seconds(20) + KeyDecoder::kEscapeTimeout);
+}
+
+TEST(KeyDecoder, AnIntroducerStandingAloneUntilItsTimeIsUpWasTyped) {
+  ExpectDecodes({
+      {"\x1bP", {Extended(scan::kAltQ + 9)}},  // Alt-Shift-P
+      {"\x1bX", {Extended(scan::kAltZ + 1)}},  // Alt-Shift-X
+      {"\x1b]", {kEsc, Ordinary(']')}},
+      {"\x1b^", {kEsc, Ordinary('^')}},
+      {"\x1b_", {kEsc, Ordinary('_')}},
+      {"\x1b\x1bP", {kEsc, Extended(scan::kAltQ + 9)}},
+      {"\x1b[M ", {}},  // a mouse report cut short: nothing to trust
+  });
+}
+
+TEST(KeyDecoder, TheTerminalsOwnKeyStringsComeBeforeTheFixedTable) {
+  // st before keypad mode is on sends ESC [ P for Del, which the fixed table reads as F1.
+  const std::vector<KeyString> strings = {{"\x1b[P", Extended(scan::kDelete)},
+                                          {"\x1b[4h", Extended(scan::kInsert)},
+                                          {"\x1bz", Extended(scan::kF12)}};
+  const auto decode = [&](std::string_view input) {
+    KeyDecoder decoder(Charset::kUtf8, strings);
+    decoder.Feed(input, kStart);
+    decoder.Expire(kStart + KeyDecoder::kEscapeTimeout);
+    return TakeAll(decoder);
+  };
+  EXPECT_EQ(decode("\x1b[P"), std::vector{Extended(scan::kDelete)});
+  EXPECT_EQ(decode("\x1b[4h"), std::vector{Extended(scan::kInsert)});
+  EXPECT_EQ(decode("\x1bz"), std::vector{Extended(scan::kF12)});
+  EXPECT_EQ(decode("\x1b[1;5P\x1b[A"), (std::vector{Extended(scan::kCtrlF1), Extended(scan::kUp)}));
+  EXPECT_EQ(decode("\x1b\x1b[P"), std::vector{Extended(scan::kAltF1)});  // rxvt's Alt
+  EXPECT_EQ(Decode("\x1b[P"), std::vector{Extended(scan::kF1)});
+}
+
+TEST(KeyDecoder, KeepsAsManyKeysAsTheTypeAheadHoldsAndOwesOneBellForTheRest) {
+  KeyDecoder decoder(Charset::kUtf8);
+  const std::string paste(3 * TypeAhead::kCapacity, 'x');
+  decoder.Feed("\x1b[A" + paste, kStart);
+  decoder.Feed(paste, kStart + milliseconds(10));
+  EXPECT_EQ(decoder.TakeBells(), 1);
+  const std::vector<KeyEvent> keys = TakeAll(decoder);
+  ASSERT_EQ(keys.size(), TypeAhead::kCapacity);
+  EXPECT_EQ(keys.front(), Extended(scan::kUp));
+  EXPECT_EQ(keys.back(), Ordinary('x'));
+  decoder.Feed("y", kStart + milliseconds(20));  // room again
+  EXPECT_EQ(TakeAll(decoder), std::vector{Ordinary('y')});
+  EXPECT_EQ(decoder.TakeBells(), 0);
+}
+
 // The key strings of the system's terminfo entries, read by infocmp, each decode to their PC
 // key. Entries whose cursor keys are in application form (ESC O A) are also checked in normal
 // form (ESC [ A) and the other way round, since the terminal may be in either mode.
@@ -357,9 +489,20 @@ std::optional<std::string> OtherCursorMode(const std::string& sequence) {
   return {};
 }
 
-TEST_P(TerminfoKeyStrings, DecodeToTheirPcKeys) {
+// The system's own reading of the entry, through our reader, for the decoder's key strings.
+std::vector<KeyString> KeyStringsOf(const std::string& term) {
+  const auto entry = FindTerminfo(term, TerminfoSearchPath(std::getenv("TERMINFO"),
+                                                           std::getenv("HOME"),
+                                                           std::getenv("TERMINFO_DIRS")));
+  return entry ? ProfileFromTerminfo(term, &*entry, Charset::kUtf8).keys
+               : std::vector<KeyString>{};
+}
+
+TEST_P(TerminfoKeyStrings, DecodeToTheirPcKeysByTheEntryAndByTheFixedTableAlike) {
   const auto entry = testing::RunInfocmp(GetParam());
   if (!entry) GTEST_SKIP() << "no terminfo entry for " << GetParam() << " (or no infocmp)";
+  const std::vector<KeyString> key_strings = KeyStringsOf(GetParam());
+  EXPECT_FALSE(key_strings.empty());
   int checked = 0;
   for (const ExpectedKey& expected : ExpectedKeys()) {
     const auto found = entry->strings.find(expected.cap);
@@ -367,8 +510,14 @@ TEST_P(TerminfoKeyStrings, DecodeToTheirPcKeys) {
     std::vector<std::string> spellings{found->second};
     if (const auto other = OtherCursorMode(found->second)) spellings.push_back(*other);
     for (const std::string& spelling : spellings) {
+      // The fixed table alone, as for a terminal without an entry, and with the entry's.
       EXPECT_EQ(Decode(spelling), std::vector{expected.key})
           << GetParam() << " " << expected.cap << "=" << Visible(spelling);
+      KeyDecoder decoder(Charset::kUtf8, key_strings);
+      decoder.Feed(spelling, kStart);
+      decoder.Expire(kStart + KeyDecoder::kEscapeTimeout);
+      EXPECT_EQ(TakeAll(decoder), std::vector{expected.key})
+          << GetParam() << " " << expected.cap << "=" << Visible(spelling) << " by the entry";
     }
     ++checked;
   }
@@ -376,8 +525,10 @@ TEST_P(TerminfoKeyStrings, DecodeToTheirPcKeys) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SystemEntries, TerminfoKeyStrings,
-                         ::testing::Values("xterm", "xterm-256color", "screen", "tmux-256color",
-                                           "rxvt", "rxvt-unicode", "linux", "vt220"),
+                         ::testing::Values("xterm-256color", "st-256color", "rxvt-unicode-256color",
+                                           "screen-256color", "tmux-256color", "linux", "vt220",
+                                           "putty-256color", "vte-256color", "konsole-256color",
+                                           "xterm", "rxvt"),
                          [](const auto& test_info) {
                            return testing::TestNameFor(test_info.param);
                          });

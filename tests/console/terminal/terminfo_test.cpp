@@ -18,24 +18,29 @@ namespace fs = std::filesystem;
 using testing::RunInfocmp;
 using testing::TemporaryDirectory;
 
-// Standard capabilities the reader knows by name; extended ones it knows from the file.
-constexpr const char* kKnownFlags[] = {"am", "xenl", "km", "bce"};
-constexpr const char* kKnownNumbers[] = {"cols", "lines", "colors", "pairs"};
-constexpr const char* kKnownStrings[] = {
-    "civis", "cnorm", "smkx",  "rmkx",  "kbs", "kcbt", "kcuu1", "kcud1", "kcub1", "kcuf1",
-    "khome", "kend",  "kich1", "kdch1", "kpp", "knp",  "kf1",   "kf2",   "kf3",   "kf4",
-    "kf5",   "kf6",   "kf7",   "kf8",   "kf9", "kf10", "kf11",  "kf12",
+// The capabilities the program uses, which the reader reads, and some it leaves alone.
+constexpr const char* kUsedFlags[] = {"bce"};
+constexpr const char* kUsedNumbers[] = {"colors"};
+constexpr const char* kUsedStrings[] = {
+    "csr",   "cup",   "smkx",  "rmkx", "kcuu1", "kcud1", "kcub1", "kcuf1", "khome", "kend",
+    "kich1", "kdch1", "kpp",   "knp",  "kf1",   "kf2",   "kf3",   "kf4",   "kf5",   "kf6",
+    "kf7",   "kf8",   "kf9",   "kf10", "kf11",  "kf12",  "Ss",    "kUP5",  "kDN5",  "kLFT5",
+    "kRIT5", "kEND5",
 };
+constexpr const char* kUnusedFlags[] = {"am", "xenl", "km", "XT"};
+constexpr const char* kUnusedNumbers[] = {"cols", "lines", "pairs", "U8"};
+constexpr const char* kUnusedStrings[] = {"civis", "cnorm", "kbs", "kcbt", "Se", "kLFT3"};
 
 constexpr std::string_view kTestSource =
     "grixzarn-test|a made-up terminal for the reader's tests,\n"
     "\tam, bce, xenl,\n"
     "\tcols#80, lines#25, colors#8, pairs#64,\n"
-    "\tcivis=\\E[?25l, kcud1=\\E[B, kcuu1=\\E[A, kend=\\E[4~, kf1=\\EOP, kf12=\\E[24~,\n"
-    "\tkhome=\\E[1~,\n"
-    "\tXT, U8#1, Se=\\E[2 q, Ss=\\E[%p1%d q, kLFT5=\\E[1;5D,\n"
+    "\tcivis=\\E[?25l, csr=\\E[%i%p1%d;%p2%dr, cup=\\E[%i%p1%d;%p2%dH, kcud1=\\E[B,\n"
+    "\tkcuu1=\\E[A, kend=\\E[4~, kf1=\\EOP, kf12=\\E[24~, khome=\\E[1~,\n"
+    "\trmkx=\\E[?1l\\E>, smkx=\\E[?1h\\E=,\n"
+    "\tXT, U8#1, Se=\\E[2 q, Ss=\\E[%p1%d q, kLFT3=\\E[1;3D, kLFT5=\\E[1;5D,\n"
     "grixzarn-wide|the same with a number that needs 32 bits,\n"
-    "\tpairs#65536, use=grixzarn-test,\n"
+    "\tcolors#65536, use=grixzarn-test,\n"
     "grixzarn-nocursor|the same with Ss cancelled,\n"
     "\tSs@, use=grixzarn-test,\n";
 
@@ -63,47 +68,30 @@ class CompiledEntries : public ::testing::Test {
   TemporaryDirectory database_;
 };
 
-// Reader and infocmp agree on every capability the reader knows by name and on every
-// extended one.
+// Reader and infocmp agree on every capability the program uses; the others are not read.
 void ExpectAgreesWithInfocmp(const TerminfoEntry& entry, const std::string& term,
                              const std::string& directory) {
-  const auto full = RunInfocmp(term, directory, true);
-  const auto standard = RunInfocmp(term, directory, false);
-  ASSERT_TRUE(full && standard);
-  for (const char* name : kKnownFlags) {
-    EXPECT_EQ(entry.flag(name), full->flags.contains(name)) << term << " " << name;
+  const auto judge = RunInfocmp(term, directory, true);
+  ASSERT_TRUE(judge);
+  for (const char* name : kUsedFlags) {
+    EXPECT_EQ(entry.flag(name), judge->flags.contains(name)) << term << " " << name;
   }
-  for (const char* name : kKnownNumbers) {
-    const auto found = full->numbers.find(name);
-    EXPECT_EQ(entry.number(name), found == full->numbers.end()
+  for (const char* name : kUsedNumbers) {
+    const auto found = judge->numbers.find(name);
+    EXPECT_EQ(entry.number(name), found == judge->numbers.end()
                                       ? std::nullopt
                                       : std::optional<int>(static_cast<int>(found->second)))
         << term << " " << name;
   }
-  for (const char* name : kKnownStrings) {
-    const auto found = full->strings.find(name);
+  for (const char* name : kUsedStrings) {
+    const auto found = judge->strings.find(name);
     EXPECT_EQ(entry.string(name),
-              found == full->strings.end() ? std::nullopt : std::optional(found->second))
+              found == judge->strings.end() ? std::nullopt : std::optional(found->second))
         << term << " " << name;
   }
-  // What infocmp shows only with -x is extended, except the obsolete termcap capabilities
-  // ("OTbs" and the like), which are standard ones.
-  const auto is_extended = [](const auto& shown_without_x, const std::string& name) {
-    return !shown_without_x.contains(name) && !name.starts_with("OT");
-  };
-  for (const auto& name : full->flags) {
-    if (!is_extended(standard->flags, name)) continue;
-    EXPECT_TRUE(entry.flag(name)) << term << " " << name;
-  }
-  for (const auto& [name, value] : full->numbers) {
-    if (!is_extended(standard->numbers, name)) continue;
-    EXPECT_EQ(entry.number(name), value) << term << " " << name;
-  }
-  for (const auto& [name, value] : full->strings) {
-    if (!is_extended(standard->strings, name)) continue;
-    EXPECT_EQ(entry.string(name), value) << term << " " << name;
-  }
-  EXPECT_FALSE(entry.string("no-such-capability"));
+  for (const char* name : kUnusedFlags) EXPECT_FALSE(entry.flag(name)) << term << " " << name;
+  for (const char* name : kUnusedNumbers) EXPECT_FALSE(entry.number(name)) << term << " " << name;
+  for (const char* name : kUnusedStrings) EXPECT_FALSE(entry.string(name)) << term << " " << name;
 }
 
 class SystemEntries : public ::testing::TestWithParam<const char*> {};
@@ -119,25 +107,11 @@ TEST_P(SystemEntries, ReadAsInfocmpReadsThem) {
   ExpectAgreesWithInfocmp(*entry, term, "");
 }
 
-TEST_P(SystemEntries, GiveTraitsFromBceAndSs) {
-  const std::string term = GetParam();
-  const auto judge = RunInfocmp(term);
-  if (!judge) GTEST_SKIP() << "no terminfo entry for " << term << " (or no infocmp)";
-  const TerminalTraits traits = DetectTerminalTraits(term.c_str(), Charset::kCp437);
-  EXPECT_EQ(traits.charset, Charset::kCp437);
-  EXPECT_EQ(traits.back_colour_erase, judge->flags.contains("bce"));
-  const CursorStyleControl expected = term.starts_with("linux") ? CursorStyleControl::kLinuxConsole
-                                      : judge->strings.contains("Ss")
-                                          ? CursorStyleControl::kDecscusr
-                                          : CursorStyleControl::kNone;
-  EXPECT_EQ(traits.cursor_style, expected);
-}
-
 // xterm is stored with 16-bit numbers, xterm-256color with 32-bit ones; screen has no
-// extended part, tmux-256color has Ss but no bce, linux bce but no Ss.
+// extended part, tmux-256color has Ss but no bce, linux bce but no Ss, dumb no cup.
 INSTANTIATE_TEST_SUITE_P(Types, SystemEntries,
                          ::testing::Values("xterm", "xterm-256color", "screen", "tmux-256color",
-                                           "rxvt-unicode", "linux", "vt220"),
+                                           "rxvt-unicode", "linux", "vt220", "dumb"),
                          [](const auto& test_info) {
                            return testing::TestNameFor(test_info.param);
                          });
@@ -164,11 +138,9 @@ TEST_F(CompiledEntries, BothNumberFormatsAndTheExtendedPartRead) {
     ExpectAgreesWithInfocmp(*entry, name, database_.path());
   }
   const auto wide = TerminfoEntry::Parse(Bytes("grixzarn-wide"));
-  EXPECT_EQ(wide->number("pairs"), 65536);
+  EXPECT_EQ(wide->number("colors"), 65536);
   EXPECT_EQ(wide->string("Ss"), "\x1b[%p1%d q");
   EXPECT_EQ(wide->string("kLFT5"), "\x1b[1;5D");
-  EXPECT_EQ(wide->number("U8"), 1);
-  EXPECT_TRUE(wide->flag("XT"));
   const auto cancelled = TerminfoEntry::Parse(Bytes("grixzarn-nocursor"));
   EXPECT_FALSE(cancelled->string("Ss"));
   EXPECT_EQ(cancelled->string("kLFT5"), "\x1b[1;5D");  // the name after it is still found
@@ -238,16 +210,15 @@ TEST_F(CompiledEntries, TruncatedFilesReadAsMissing) {
   }
 }
 
-TEST_F(CompiledEntries, ExtendedFlagsAreSetOnlyByTheValueOne) {
+TEST_F(CompiledEntries, ExtendedFlagsAreCheckedThoughNoneIsRead) {
   std::string bytes = Bytes("grixzarn-test");
   const std::size_t xt_at = LayoutOf(bytes).extended_at + 10;  // its only extended flag
-  ASSERT_TRUE(TerminfoEntry::Parse(bytes)->flag("XT"));
-  for (const char value : {'\0', '\xFE'}) {  // false, cancelled
+  for (const char value : {'\0', '\1', '\xFE'}) {  // false, true, cancelled
     bytes[xt_at] = value;
-    const auto entry = TerminfoEntry::Parse(bytes);
-    ASSERT_TRUE(entry);
-    EXPECT_FALSE(entry->flag("XT")) << int{value};
+    EXPECT_TRUE(TerminfoEntry::Parse(bytes)) << int{value};
   }
+  bytes[xt_at] = 7;
+  EXPECT_FALSE(TerminfoEntry::Parse(bytes));
 }
 
 TEST_F(CompiledEntries, DamagedFilesReadAsMissing) {
@@ -347,53 +318,6 @@ TEST_F(CompiledEntries, NamesThatCouldLeaveTheDirectoryFindNothing) {
   for (const char* name : {"../outside", "g/x", "..", ".", ""}) {
     EXPECT_FALSE(FindTerminfo(name, {root.path() + "/db"})) << '"' << name << '"';
   }
-}
-
-TEST(TerminalTraits, ComeFromTheEntryAndTheName) {
-  const TerminalTraits none = TraitsFromTerminfo("vt100", nullptr, Charset::kAscii);
-  EXPECT_EQ(none.charset, Charset::kAscii);
-  EXPECT_FALSE(none.back_colour_erase);
-  EXPECT_EQ(none.cursor_style, CursorStyleControl::kNone);
-  for (const char* linux : {"linux", "linux-16color"}) {
-    EXPECT_EQ(TraitsFromTerminfo(linux, nullptr, Charset::kUtf8).cursor_style,
-              CursorStyleControl::kLinuxConsole)
-        << linux;
-  }
-  for (const char* term : {"", "no-such-terminal-anywhere", "../../etc/passwd"}) {
-    const TerminalTraits traits = DetectTerminalTraits(term, Charset::kUtf8);
-    EXPECT_FALSE(traits.back_colour_erase) << term;
-    EXPECT_EQ(traits.cursor_style, CursorStyleControl::kNone) << term;
-  }
-  EXPECT_EQ(DetectTerminalTraits(nullptr, Charset::kCp437).cursor_style, CursorStyleControl::kNone);
-}
-
-// Restores an environment variable at the end of a test.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnvironment() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
-TEST_F(CompiledEntries, DetectFindsTheEntryThroughTerminfoInTheEnvironment) {
-  const ScopedEnvironment terminfo("TERMINFO", database_.path());
-  const TerminalTraits traits = DetectTerminalTraits("grixzarn-test", Charset::kUtf8);
-  EXPECT_TRUE(traits.back_colour_erase);
-  EXPECT_EQ(traits.cursor_style, CursorStyleControl::kDecscusr);
-  EXPECT_EQ(DetectTerminalTraits("grixzarn-nocursor", Charset::kUtf8).cursor_style,
-            CursorStyleControl::kNone);
 }
 
 }  // namespace

@@ -1,0 +1,107 @@
+#include "console/terminal/terminal_profile.h"
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+namespace grixzarn {
+
+namespace {
+
+struct KeyCapability {
+  std::string_view name;
+  KeyEvent key;
+};
+
+// terminfo(5) names of the keys, and the PC key each is. The extended names with suffix 5
+// are the Ctrl forms (as ncurses' own entries define them).
+constexpr KeyCapability kKeyCapabilities[] = {
+    {"kcuu1", Extended(scan::kUp)},        {"kcud1", Extended(scan::kDown)},
+    {"kcub1", Extended(scan::kLeft)},      {"kcuf1", Extended(scan::kRight)},
+    {"khome", Extended(scan::kHome)},      {"kend", Extended(scan::kEnd)},
+    {"kich1", Extended(scan::kInsert)},    {"kdch1", Extended(scan::kDelete)},
+    {"kpp", Extended(scan::kPageUp)},      {"knp", Extended(scan::kPageDown)},
+    {"kf1", Extended(scan::kF1)},          {"kf2", Extended(scan::kF1 + 1)},
+    {"kf3", Extended(scan::kF1 + 2)},      {"kf4", Extended(scan::kF1 + 3)},
+    {"kf5", Extended(scan::kF1 + 4)},      {"kf6", Extended(scan::kF1 + 5)},
+    {"kf7", Extended(scan::kF1 + 6)},      {"kf8", Extended(scan::kF1 + 7)},
+    {"kf9", Extended(scan::kF1 + 8)},      {"kf10", Extended(scan::kF10)},
+    {"kf11", Extended(scan::kF11)},        {"kf12", Extended(scan::kF12)},
+    {"kUP5", Extended(scan::kCtrlUp)},     {"kDN5", Extended(scan::kCtrlDown)},
+    {"kLFT5", Extended(scan::kCtrlLeft)},  {"kRIT5", Extended(scan::kCtrlRight)},
+    {"kEND5", Extended(scan::kCtrlEnd)},
+};
+
+// Longer mode strings than this are no keypad mode switch anyone sends.
+constexpr std::size_t kLongestModeString = 32;
+
+// A mode string as it is sent: padding ($<5>, a delay for terminals of the past) left out.
+// Empty for strings with parameters (%) or of odd length, which are not sent at all.
+std::string ModeString(const std::optional<std::string>& capability) {
+  if (!capability) return {};
+  std::string sent;
+  for (std::size_t i = 0; i < capability->size(); ++i) {
+    if (capability->compare(i, 2, "$<") == 0) {
+      const std::size_t end = capability->find('>', i);
+      if (end == std::string::npos) return {};
+      i = end;
+      continue;
+    }
+    if ((*capability)[i] == '%') return {};
+    sent += (*capability)[i];
+  }
+  return sent.size() <= kLongestModeString ? sent : std::string();
+}
+
+ColourDepth DepthOf(std::optional<int> colours) {
+  if (!colours || *colours < 8) return ColourDepth::kNone;
+  return *colours < 16 ? ColourDepth::kEight : ColourDepth::kSixteen;
+}
+
+}  // namespace
+
+TerminalProfile ProfileFromTerminfo(std::string_view term, const TerminfoEntry* entry,
+                                    Charset charset) {
+  TerminalProfile profile;
+  TerminalTraits& traits = profile.traits;
+  traits.charset = charset;
+  if (term.starts_with("linux")) {
+    traits.cursor_style = CursorStyleControl::kLinuxConsole;
+  } else if (term.starts_with("rxvt-unicode") || (entry != nullptr && entry->string("Ss"))) {
+    traits.cursor_style = CursorStyleControl::kDecscusr;
+  }
+  if (entry == nullptr) {
+    traits.colours = ColourDepth::kEight;
+    return profile;
+  }
+
+  const auto cup = entry->string("cup");
+  profile.cursor_addressing = cup && cup->starts_with("\x1b[");
+  traits.back_colour_erase = entry->flag("bce");
+  traits.colours = DepthOf(entry->number("colors"));
+  traits.scroll_region = entry->string("csr").has_value();
+  // Both or neither: a mode switched on and never off would outlast the program.
+  traits.keypad_on = ModeString(entry->string("smkx"));
+  traits.keypad_off = ModeString(entry->string("rmkx"));
+  if (traits.keypad_on.empty() || traits.keypad_off.empty()) {
+    traits.keypad_on.clear();
+    traits.keypad_off.clear();
+  }
+  for (const auto& [name, key] : kKeyCapabilities) {
+    auto bytes = entry->string(name);
+    if (bytes && bytes->size() >= 2 && bytes->front() == '\x1b') {
+      profile.keys.push_back({std::move(*bytes), key});
+    }
+  }
+  return profile;
+}
+
+TerminalProfile DetectTerminalProfile(const char* term, Charset charset) {
+  if (term == nullptr || *term == '\0') return ProfileFromTerminfo("", nullptr, charset);
+  const auto entry = FindTerminfo(
+      term, TerminfoSearchPath(std::getenv("TERMINFO"), std::getenv("HOME"),
+                               std::getenv("TERMINFO_DIRS")));
+  return ProfileFromTerminfo(term, entry ? &*entry : nullptr, charset);
+}
+
+}  // namespace grixzarn

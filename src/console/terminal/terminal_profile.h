@@ -1,0 +1,38 @@
+#pragma once
+// What the terminfo entry of TERM tells of the terminal: how to draw on it and what its keys
+// send.
+
+#include <string_view>
+#include <vector>
+
+#include "console/terminal/key_sequences.h"
+#include "console/terminal/terminal_traits.h"
+#include "console/terminal/terminfo.h"
+
+namespace grixzarn {
+
+struct TerminalProfile {
+  // cup in the ECMA-48 form (CSI row ; column H). Without it (TERM=dumb, a VT52) the screen
+  // is drawn as plain lines, as for redirected output.
+  bool cursor_addressing = true;
+  TerminalTraits traits;
+  // The entry's strings for the keys the program knows, tried before the fixed table of
+  // common forms; strings that do not begin with ESC are left out.
+  std::vector<KeyString> keys;
+};
+
+// The profile of a terminal named `term` with this entry (null: no entry was found).
+// - colours: none below colors#8, eight up to 15, sixteen from 16 on; a terminal without an
+//   entry gets eight, which every colour terminal shows (SGR 90..97 are not universal).
+// - bce, csr, smkx and rmkx as the entry has them; without an entry, a scroll region.
+// - cursor shape: the Linux console's own sequence when TERM starts with "linux"; DECSCUSR
+//   where the entry has Ss and on urxvt (TERM "rxvt-unicode..."), which obeys it though its
+//   entry lacks Ss; none otherwise.
+TerminalProfile ProfileFromTerminfo(std::string_view term, const TerminfoEntry* entry,
+                                    Charset charset);
+
+// ProfileFromTerminfo for TERM's entry, found along the search path of the environment.
+// A null or empty term counts as a terminal without an entry.
+TerminalProfile DetectTerminalProfile(const char* term, Charset charset);
+
+}  // namespace grixzarn

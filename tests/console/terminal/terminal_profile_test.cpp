@@ -1,0 +1,202 @@
+#include "console/terminal/terminal_profile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "key_test_support.h"
+#include "terminfo_tools.h"
+
+namespace grixzarn {
+namespace {
+
+using testing::RunInfocmp;
+using testing::TemporaryDirectory;
+using testing::Visible;
+
+std::optional<TerminfoEntry> SystemEntry(const std::string& term) {
+  return FindTerminfo(term, TerminfoSearchPath(std::getenv("TERMINFO"), std::getenv("HOME"),
+                                               std::getenv("TERMINFO_DIRS")));
+}
+
+std::string StringOf(const testing::InfocmpEntry& entry, const std::string& name) {
+  const auto found = entry.strings.find(name);
+  return found == entry.strings.end() ? std::string() : found->second;
+}
+
+constexpr const char* kKeyNames[] = {
+    "kcuu1", "kcud1", "kcub1", "kcuf1", "khome", "kend", "kich1", "kdch1", "kpp",  "knp",
+    "kf1",   "kf2",   "kf3",   "kf4",   "kf5",   "kf6",  "kf7",   "kf8",   "kf9",  "kf10",
+    "kf11",  "kf12",  "kUP5",  "kDN5",  "kLFT5", "kRIT5", "kEND5",
+};
+
+// The profile of each entry, against what infocmp shows of it.
+class SystemProfiles : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SystemProfiles, FollowTheEntry) {
+  const std::string term = GetParam();
+  const auto judge = RunInfocmp(term);
+  const auto entry = SystemEntry(term);
+  if (!judge || !entry) GTEST_SKIP() << "no terminfo entry for " << term << " (or no infocmp)";
+  const TerminalProfile profile = ProfileFromTerminfo(term, &*entry, Charset::kCp437);
+  const TerminalTraits& traits = profile.traits;
+
+  EXPECT_EQ(traits.charset, Charset::kCp437);
+  EXPECT_EQ(profile.cursor_addressing, StringOf(*judge, "cup").starts_with("\x1b["));
+  EXPECT_EQ(traits.back_colour_erase, judge->flags.contains("bce"));
+  EXPECT_EQ(traits.scroll_region, judge->strings.contains("csr"));
+  const long colours = judge->numbers.contains("colors") ? judge->numbers.at("colors") : 0;
+  EXPECT_EQ(traits.colours, colours >= 16  ? ColourDepth::kSixteen
+                            : colours >= 8 ? ColourDepth::kEight
+                                           : ColourDepth::kNone);
+  // None of these entries pads or parameterises its keypad strings.
+  const bool keypad = judge->strings.contains("smkx") && judge->strings.contains("rmkx");
+  EXPECT_EQ(traits.keypad_on, keypad ? StringOf(*judge, "smkx") : "");
+  EXPECT_EQ(traits.keypad_off, keypad ? StringOf(*judge, "rmkx") : "");
+  // urxvt obeys DECSCUSR though its entry has no Ss: the emulator wins.
+  const CursorStyleControl style =
+      term.starts_with("linux") ? CursorStyleControl::kLinuxConsole
+      : judge->strings.contains("Ss") || term.starts_with("rxvt-unicode")
+          ? CursorStyleControl::kDecscusr
+          : CursorStyleControl::kNone;
+  EXPECT_EQ(traits.cursor_style, style);
+  // Every key string the entry has that begins with ESC, and no other.
+  std::set<std::string> expected_keys;
+  for (const char* name : kKeyNames) {
+    const std::string bytes = StringOf(*judge, name);
+    if (bytes.size() >= 2 && bytes[0] == '\x1b') expected_keys.insert(bytes);
+  }
+  std::set<std::string> keys;
+  for (const KeyString& key : profile.keys) keys.insert(key.bytes);
+  EXPECT_EQ(keys, expected_keys) << term;
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, SystemProfiles,
+                         ::testing::Values("xterm-256color", "st-256color", "rxvt-unicode-256color",
+                                           "screen-256color", "tmux-256color", "linux", "vt220",
+                                           "putty-256color", "vte-256color", "konsole-256color",
+                                           "screen", "xterm", "ansi", "vt100", "vt52", "dumb"),
+                         [](const auto& test_info) {
+                           return testing::TestNameFor(test_info.param);
+                         });
+
+TEST(SystemProfiles, RecordWhatEachKindOfTerminalGets) {
+  const struct {
+    const char* term;
+    bool cursor_addressing;
+    ColourDepth colours;
+    CursorStyleControl cursor_style;
+  } cases[] = {
+      {"dumb", false, ColourDepth::kNone, CursorStyleControl::kNone},
+      {"vt52", false, ColourDepth::kNone, CursorStyleControl::kNone},  // cup, but not CUP
+      {"vt220", true, ColourDepth::kNone, CursorStyleControl::kNone},
+      {"screen", true, ColourDepth::kEight, CursorStyleControl::kNone},
+      {"linux", true, ColourDepth::kEight, CursorStyleControl::kLinuxConsole},
+      {"rxvt-unicode-256color", true, ColourDepth::kSixteen, CursorStyleControl::kDecscusr},
+      {"tmux-256color", true, ColourDepth::kSixteen, CursorStyleControl::kDecscusr},
+  };
+  for (const auto& c : cases) {
+    const auto entry = SystemEntry(c.term);
+    if (!entry) continue;  // the entries a base system lacks are checked where they exist
+    const TerminalProfile profile = ProfileFromTerminfo(c.term, &*entry, Charset::kUtf8);
+    EXPECT_EQ(profile.cursor_addressing, c.cursor_addressing) << c.term;
+    EXPECT_EQ(profile.traits.colours, c.colours) << c.term;
+    EXPECT_EQ(profile.traits.cursor_style, c.cursor_style) << c.term;
+  }
+}
+
+TEST(TerminalProfile, WithoutAnEntryIsACursorAddressedTerminalOfEightColours) {
+  for (const char* term : {"", "no-such-terminal-anywhere", "../../etc/passwd"}) {
+    const TerminalProfile profile = DetectTerminalProfile(term, Charset::kAscii);
+    EXPECT_TRUE(profile.cursor_addressing) << term;
+    EXPECT_EQ(profile.traits.charset, Charset::kAscii);
+    EXPECT_EQ(profile.traits.colours, ColourDepth::kEight) << term;
+    EXPECT_TRUE(profile.traits.scroll_region) << term;
+    EXPECT_FALSE(profile.traits.back_colour_erase) << term;
+    EXPECT_EQ(profile.traits.cursor_style, CursorStyleControl::kNone) << term;
+    EXPECT_EQ(profile.traits.keypad_on, "") << term;
+    EXPECT_TRUE(profile.keys.empty()) << term;
+  }
+  EXPECT_EQ(DetectTerminalProfile(nullptr, Charset::kUtf8).traits.colours, ColourDepth::kEight);
+  for (const char* linux : {"linux", "linux-16color"}) {
+    EXPECT_EQ(ProfileFromTerminfo(linux, nullptr, Charset::kUtf8).traits.cursor_style,
+              CursorStyleControl::kLinuxConsole)
+        << linux;
+  }
+  EXPECT_EQ(ProfileFromTerminfo("rxvt-unicode", nullptr, Charset::kUtf8).traits.cursor_style,
+            CursorStyleControl::kDecscusr);
+}
+
+// Made-up entries for what no system entry shows: padding, parameters, a mode switched on
+// without its way off, key strings that are single bytes.
+constexpr std::string_view kOddEntries =
+    "grixzarn-padded|keypad strings with padding,\n"
+    "\tcolors#16, cup=\\E[%i%p1%d;%p2%dH$<5>,\n"
+    "\tsmkx=\\E[?1h$<2>\\E=, rmkx=$<2/>\\E[?1l\\E>,\n"
+    "\tkdch1=\\177, kbs=^H, kcuu1=\\EOA, kf1=\\E[11~, kEND5=\\E[8\\^,\n"
+    "grixzarn-half|keypad on without off,\n"
+    "\tcolors#7, cup=\\E[%i%p1%d;%p2%dH, smkx=\\E=,\n"
+    "grixzarn-param|a keypad string with a parameter,\n"
+    "\tcup=\\E[%i%p1%d;%p2%dH, smkx=\\E[?%p1%dh, rmkx=\\E>,\n";
+
+TEST(TerminalProfile, ModeStringsAreSentAsTheTerminalTakesThemOrNotAtAll) {
+  TemporaryDirectory database;
+  if (!testing::CompileWithTic(kOddEntries, database.path())) GTEST_SKIP() << "no tic";
+  const auto find = [&](const char* term) {
+    const auto entry = FindTerminfo(term, {database.path()});
+    EXPECT_TRUE(entry) << term;
+    return ProfileFromTerminfo(term, entry ? &*entry : nullptr, Charset::kUtf8);
+  };
+
+  const TerminalProfile padded = find("grixzarn-padded");
+  EXPECT_TRUE(padded.cursor_addressing);
+  EXPECT_EQ(padded.traits.colours, ColourDepth::kSixteen);
+  EXPECT_FALSE(padded.traits.scroll_region);
+  EXPECT_EQ(padded.traits.keypad_on, "\x1b[?1h\x1b=");
+  EXPECT_EQ(padded.traits.keypad_off, "\x1b[?1l\x1b>");
+  EXPECT_EQ(padded.keys, (std::vector<KeyString>{{"\x1bOA", Extended(scan::kUp)},
+                                                 {"\x1b[11~", Extended(scan::kF1)},
+                                                 {"\x1b[8^", Extended(scan::kCtrlEnd)}}));
+
+  const TerminalProfile half = find("grixzarn-half");
+  EXPECT_EQ(half.traits.colours, ColourDepth::kNone);
+  EXPECT_EQ(half.traits.keypad_on, "");
+  EXPECT_EQ(half.traits.keypad_off, "");
+  EXPECT_EQ(find("grixzarn-param").traits.keypad_on, "");
+}
+
+// Restores an environment variable at the end of a test.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnvironment() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(TerminalProfile, DetectFindsTheEntryThroughTerminfoInTheEnvironment) {
+  TemporaryDirectory database;
+  if (!testing::CompileWithTic(kOddEntries, database.path())) GTEST_SKIP() << "no tic";
+  const ScopedEnvironment terminfo("TERMINFO", database.path());
+  EXPECT_EQ(DetectTerminalProfile("grixzarn-padded", Charset::kUtf8).traits.keypad_on,
+            "\x1b[?1h\x1b=");
+  EXPECT_EQ(DetectTerminalProfile("grixzarn-half", Charset::kUtf8).traits.colours,
+            ColourDepth::kNone);
+}
+
+}  // namespace
+}  // namespace grixzarn
