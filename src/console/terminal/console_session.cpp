@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/presenter/plain_lines.h"
 #include "console/terminal/stdin_key_input.h"
 #include "console/terminal/terminal_keyboard.h"
 #include "console/terminal/terminal_profile.h"
@@ -128,7 +129,9 @@ ConsoleSession::ConsoleSession() {
   if (output_redirected) {
     redirected = [](std::string_view bytes) { WriteAll(STDOUT_FILENO, bytes); };
   } else if (plain_terminal) {
-    redirected = [fd = screen_tty_->fd()](std::string_view bytes) { WriteAll(fd, bytes); };
+    redirected = [fd = screen_tty_->fd(), lines = PlainLines(charset)](std::string_view bytes) {
+      WriteAll(fd, lines.Of(bytes));
+    };
   }
   console_.emplace(*screen_, *keys_, std::move(redirected), show);
 
