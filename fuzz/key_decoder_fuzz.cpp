@@ -1,6 +1,8 @@
 // The key decoder fed arbitrary terminal bytes: the keys do not depend on how reads split
-// the input, only on the time between bytes; a lone ESC becomes Esc; and where no byte can
-// begin a sequence, each byte gives exactly one key.
+// the input, only on the time between bytes; a lone ESC becomes Esc; where no byte can
+// begin a sequence, each byte gives exactly one key; and what terminals send besides keys
+// (control strings, mouse and focus reports, replies to queries) never yields a key, however
+// it is split, and a control string not even across a long pause.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -51,6 +53,103 @@ std::vector<KeyEvent> Decode(Charset charset, const std::vector<std::string_view
   return TakeAll(decoder);
 }
 
+std::string Number(FuzzedDataProvider& input) {
+  return std::to_string(input.ConsumeIntegralInRange(0, 99999));
+}
+
+// Something a terminal sends that is no key, and where inside it a long pause may fall
+// without ending it (0: nowhere).
+struct Report {
+  std::string bytes;
+  std::size_t pause_from = 0;
+  std::size_t pause_to = 0;
+};
+
+Report AnyReport(FuzzedDataProvider& input) {
+  Report report;
+  std::string& r = report.bytes;
+  switch (input.ConsumeIntegralInRange(0, 8)) {
+    case 0: {  // OSC, DCS, SOS, PM or APC, ended by BEL or ST
+      r = "\x1b";
+      r += input.PickValueInArray({']', 'P', 'X', '^', '_'});
+      std::string body = input.ConsumeRandomLengthString(512);
+      for (char& c : body) {
+        if (c == '\x1b' || c == '\a') c = 'x';
+      }
+      if (!body.empty()) {
+        report.pause_from = r.size() + 1;  // after the body's first byte
+        report.pause_to = r.size() + body.size();
+      }
+      r += body;
+      r += input.ConsumeBool() ? "\a" : "\x1b\\";
+      break;
+    }
+    case 1:  // X10 mouse: three bytes of 32 and more
+      r = "\x1b[M";
+      for (int i = 0; i < 3; ++i) r += static_cast<char>(input.ConsumeIntegralInRange(0x20, 0xFF));
+      break;
+    case 2:  // SGR mouse
+      r = "\x1b[<" + Number(input) + ";" + Number(input) + ";" + Number(input) +
+          (input.ConsumeBool() ? "M" : "m");
+      break;
+    case 3:  // urxvt mouse
+      r = "\x1b[" + Number(input) + ";" + Number(input) + ";" + Number(input) + "M";
+      break;
+    case 4:
+      r = input.ConsumeBool() ? "\x1b[I" : "\x1b[O";
+      break;
+    case 5:  // cursor position
+      r = "\x1b[" + Number(input) + ";" + Number(input) + "R";
+      break;
+    case 6:  // device attributes
+      r = std::string("\x1b[") + (input.ConsumeBool() ? "?" : ">") + Number(input) + ";" +
+          Number(input) + "c";
+      break;
+    case 7:  // a mode reported
+      r = std::string("\x1b[") + (input.ConsumeBool() ? "?" : "") + Number(input) + ";" +
+          Number(input) + "$y";
+      break;
+    default:  // status
+      r = "\x1b[" + Number(input) + "n";
+      break;
+  }
+  return report;
+}
+
+// Keys before it, the report, keys after it: the report adds no key and takes none away.
+void CheckReportIsNoKey(FuzzedDataProvider& input, Charset charset) {
+  std::string before = input.ConsumeRandomLengthString(32);
+  std::erase(before, '\x1b');  // an ESC before the report could join it
+  const Report report = AnyReport(input);
+  const std::string after = input.ConsumeRandomLengthString(32);
+  const std::string bytes = before + report.bytes + after;
+  const std::string shown = Printable(bytes);
+
+  std::vector<KeyEvent> expected = Decode(charset, {before});
+  const std::vector<KeyEvent> tail = Decode(charset, {after});
+  expected.insert(expected.end(), tail.begin(), tail.end());
+
+  std::vector<std::string_view> pieces;
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::size_t length = input.ConsumeIntegralInRange<std::size_t>(1, 16);
+    pieces.push_back(std::string_view(bytes).substr(at, length));
+    at += length;
+  }
+  Require(Decode(charset, pieces) == expected, "a report or reply yields no key", shown);
+
+  if (report.pause_from != 0) {
+    const std::size_t cut = before.size() + input.ConsumeIntegralInRange(report.pause_from,
+                                                                          report.pause_to);
+    KeyDecoder decoder(charset);
+    decoder.Feed(std::string_view(bytes).substr(0, cut), kStart);
+    const Clock::time_point later = kStart + std::chrono::seconds(5);
+    decoder.Expire(later);
+    decoder.Feed(std::string_view(bytes).substr(cut), later);
+    decoder.Expire(later + KeyDecoder::kEscapeTimeout);
+    Require(TakeAll(decoder) == expected, "a pause inside a control string ends nothing", shown);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -77,9 +176,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < bytes.size(); ++i) single_bytes.push_back(std::string_view(bytes).substr(i, 1));
   Require(Decode(charset, single_bytes) == whole, "bytes one by one give the same keys", shown);
 
-  // A pause longer than the timeout cuts the input into two inputs of their own.
+  // A pause longer than the timeout cuts the input into two inputs of their own, unless it
+  // falls inside a control string, which waits for its end.
   const std::size_t cut = bytes.empty() ? 0 : whole.size() % (bytes.size() + 1);
-  {
+  KeyDecoder first_part(charset);
+  first_part.Feed(std::string_view(bytes).substr(0, cut), kStart);
+  if (!first_part.in_control_string()) {
     KeyDecoder decoder(charset);
     decoder.Feed(std::string_view(bytes).substr(0, cut), kStart);
     const Clock::time_point later = kStart + KeyDecoder::kEscapeTimeout + milliseconds(1);
@@ -114,5 +216,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (no_escape && single_byte_characters) {
     Require(whole.size() == bytes.size(), "every byte gives exactly one key", shown);
   }
+
+  CheckReportIsNoKey(input, charset);
   return 0;
 }

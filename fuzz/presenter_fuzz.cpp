@@ -12,6 +12,7 @@
 #include <string>
 
 #include "console/presenter/presenter.h"
+#include "console/presenter/viewport.h"
 #include "console/screen_frame.h"
 #include "console/terminal/terminal_traits.h"
 #include "console/presenter/vt_model.h"
@@ -129,9 +130,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string out;
     terminal.presenter.Present(frame, out);
     terminal.Feed(out);
-    const auto result = vt::ShowsFrame(terminal.model, frame, traits,
-                                       std::min(columns, shown_columns),
-                                       std::min(rows, shown_rows));
+    // A terminal smaller than the frame shows the part of it that holds the cursor.
+    Frame view;
+    grixzarn::CopyViewport(frame, grixzarn::ViewportOf(frame, shown_columns, shown_rows), view);
+    const auto result = vt::ShowsFrame(terminal.model, view, traits, view.columns, view.rows);
     Require(static_cast<bool>(result), "the terminal shows the frame",
             result.message() + std::string("\n  output: ") + Printable(out));
 

@@ -58,6 +58,8 @@ class KeyDecoder {
   void Expire(Clock::time_point now);
   // When Expire should next be called; nullopt when nothing waits on time.
   std::optional<Clock::time_point> deadline() const;
+  // True while the body of a control string is read, which waits for its end however long.
+  bool in_control_string() const { return state_ == State::kString; }
 
   bool has_key() const { return !keys_.empty(); }
   // Pre: has_key().
