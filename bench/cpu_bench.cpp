@@ -29,8 +29,15 @@
 namespace grixzarn {
 namespace {
 
-// What the program finds for TERM=tmux-256color in a UTF-8 locale.
-constexpr TerminalTraits kTmuxTraits{Charset::kUtf8, false, CursorStyleControl::kDecscusr};
+// What the program finds for TERM=tmux-256color in a UTF-8 locale, keys read in raw mode.
+TerminalTraits TmuxTraits() {
+  TerminalTraits traits;
+  traits.cursor_style = CursorStyleControl::kDecscusr;
+  traits.line_feed_keeps_column = true;
+  traits.keypad_on = "\x1b[?1h\x1b=";
+  traits.keypad_off = "\x1b[?1l\x1b>";
+  return traits;
+}
 
 // The menu key "a", pressed again and again.
 class SameKeyInput : public KeyInput {
@@ -58,7 +65,7 @@ SettingsRecord SavedRecord() {
 // One pass of the menu loop as the program runs it, without the terminal.
 class MenuLoop {
  public:
-  MenuLoop() : console_(screen_, keys_), presenter_(kTmuxTraits), record_(SavedRecord()) {
+  MenuLoop() : console_(screen_, keys_), presenter_(TmuxTraits()), record_(SavedRecord()) {
     presenter_.EnterSession(screen_.columns(), screen_.rows());
     Redraw();
     presenter_.Present(screen_.frame(), out_);

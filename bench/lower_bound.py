@@ -25,7 +25,7 @@ bytes the terminal received).
 
 import re
 
-from sgr_colours import apply_sgr
+from sgr_colours import apply_sgr, shown_foreground
 
 UNKNOWN_PEN = object()
 DEFAULT_PEN = (None, None)
@@ -40,10 +40,16 @@ _SGR = re.compile(rb"\x1b\[([0-9;]*)m")
 
 
 def pen_after(sent, pen):
-    """The colours in effect after the terminal took `sent`, starting from `pen`."""
+    """The colours in effect after the terminal took `sent`, starting from `pen`: (fg, bg,
+    bold), as apply_sgr keeps them; shown_pen gives the colours they show."""
     for match in _SGR.finditer(sent):
         pen = apply_sgr(match.group(1).decode(), *pen)
     return pen
+
+
+def shown_pen(pen):
+    """(fg, bg) as the terminal shows the pen (fg, bg, bold)."""
+    return shown_foreground(pen[0], pen[2]), pen[1]
 
 
 def _csi_count_size(count):

@@ -23,7 +23,7 @@ import fcntl
 import termios
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from lower_bound import CURSOR_VISIBILITY, DEFAULT_PEN, lower_bound, pen_after  # noqa: E402
+from lower_bound import CURSOR_VISIBILITY, DEFAULT_PEN, lower_bound, pen_after, shown_pen  # noqa: E402
 from tmux_recorder import Recorder, tmux_available  # noqa: E402
 
 WIDTH, HEIGHT = 80, 25
@@ -99,10 +99,10 @@ def has_bce(term):
 def add_bounds(steps, bce):
     """Each step's bound from the screen and cursor before it, and the pen the terminal held
     then (read from the bytes it had received)."""
-    before, cursor_row, shown, pen = None, None, False, DEFAULT_PEN
+    before, cursor_row, shown, pen = None, None, False, (*DEFAULT_PEN, False)
     for step in steps:
-        step.bound, step.shift = lower_bound(before, step.screen, WINDOW_ROWS, bce, pen,
-                                             cursor_row)
+        step.bound, step.shift = lower_bound(before, step.screen, WINDOW_ROWS, bce,
+                                             shown_pen(pen), cursor_row)
         if step.cursor[2] != shown:
             step.bound += CURSOR_VISIBILITY
         before, cursor_row, shown = step.screen, step.cursor[0], step.cursor[2]

@@ -50,7 +50,11 @@ Frame ChoiceMenu() {
 }
 
 TerminalTraits TraitsOf(const benchmark::State& state) {
-  return {Charset::kUtf8, state.range(0) != 0, CursorStyleControl::kDecscusr};
+  TerminalTraits traits;
+  traits.back_colour_erase = state.range(0) != 0;
+  traits.cursor_style = CursorStyleControl::kDecscusr;
+  traits.line_feed_keeps_column = true;
+  return traits;
 }
 
 // Presents the two frames in turn, as the program does between keys.

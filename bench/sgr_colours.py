@@ -1,16 +1,20 @@
 """The colours an SGR sequence leaves in effect, as terminal colour numbers (None for the
-terminal's default); other attributes are ignored. Reference: ECMA-48 8.3.117, and the
-xterm control-sequence document for 90..107 and 38;5;n / 48;5;n."""
+terminal's default), and bold, which a terminal of eight colours shows as the bright half;
+other attributes are ignored. Reference: ECMA-48 8.3.117, and the xterm control-sequence
+document for 90..107 and 38;5;n / 48;5;n."""
 
 
-def apply_sgr(params, fg, bg):
-    """`params`: the text between CSI and "m"."""
+def apply_sgr(params, fg, bg, bold=False):
+    """`params`: the text between CSI and "m". Gives (fg, bg, bold)."""
     codes = [int(p) if p else 0 for p in params.split(";")] if params else [0]
     i = 0
     while i < len(codes):
         c = codes[i]
         if c == 0:
             fg = bg = None
+            bold = False
+        elif c in (1, 22):
+            bold = c == 1
         elif 30 <= c <= 37 or 90 <= c <= 97:
             fg = c - 30 if c < 90 else c - 90 + 8
         elif c == 39:
@@ -23,4 +27,9 @@ def apply_sgr(params, fg, bg):
             fg, bg = (codes[i + 2], bg) if c == 38 else (fg, codes[i + 2])
             i += 2
         i += 1
-    return fg, bg
+    return fg, bg, bold
+
+
+def shown_foreground(fg, bold):
+    """The foreground as it shows: bold text in the bright half of the first eight."""
+    return fg + 8 if bold and fg is not None and fg < 8 else fg

@@ -14,7 +14,7 @@ import tempfile
 import time
 import uuid
 
-from sgr_colours import apply_sgr
+from sgr_colours import apply_sgr, shown_foreground
 
 START = """#!/bin/sh
 while [ ! -e "$1/go" ]; do sleep 0.01; done
@@ -111,13 +111,14 @@ class Recorder:
         out = self.capture() if out is None else out
         rows = []
         fg = bg = None
+        bold = False
         for line in out.split("\n")[: self.height]:
             row = []
             for token in re.split(r"(\x1b\[[0-9;]*m)", line):
                 if token.startswith("\x1b["):
-                    fg, bg = apply_sgr(token[2:-1], fg, bg)
+                    fg, bg, bold = apply_sgr(token[2:-1], fg, bg, bold)
                     continue
-                row += [(ch, fg, bg) for ch in token]
+                row += [(ch, shown_foreground(fg, bold), bg) for ch in token]
             row = row[: self.width]
             row += [(" ", None, None)] * (self.width - len(row))
             rows.append(row)  # the colours carry on into the next line

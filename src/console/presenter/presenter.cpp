@@ -174,7 +174,8 @@ Presenter::Attempt Presenter::Try(const Frame& frame, Extent visible,
     }
     painter.ScrollRegion(preparation.shift);
   }
-  painter.PaintChanges(frame, visible);
+  painter.PaintChanges(frame, visible,
+                       preparation.cursor_row_first ? attempt.state.cursor.row : 0);
   // A hidden cursor stays wherever painting left it: nobody sees it, and the place is sent
   // once it shows again, or when the session ends.
   if (frame.cursor_visible) {
@@ -193,6 +194,9 @@ void Presenter::PaintCells(const Frame& frame, Extent visible, std::string& out)
     state_ = std::move(best.state);
     return;
   }
+  // Where the cursor already is, changes cost no move to reach: the prompt row blanked where
+  // the typing ended, say, before the menu's value is written above it.
+  if (state_.cursor.row != 0) keep_cheaper(Try(frame, visible, {false, 0, std::nullopt, true}));
   // Scrolling pays only where rows changed: more bytes than a row has cells.
   const int window = state_.region_bottom;
   if (window != 0 && static_cast<int>(best.bytes.size()) > visible.columns) {

@@ -55,6 +55,7 @@ class Presenter {
     bool erase_display = false;
     int shift = 0;                                  // of the text window, up when positive
     std::optional<std::uint8_t> scroll_background;  // for the rows scrolled in, with bce
+    bool cursor_row_first = false;  // the row the cursor is on painted before the others
   };
   // One way of drawing a frame, worked out on a copy of the state.
   struct Attempt {
@@ -63,8 +64,8 @@ class Presenter {
   };
   Attempt Try(const Frame& frame, Extent visible, const Preparation& preparation) const;
   // Paints the frame's cells and places the cursor by the cheapest of the ways tried: as
-  // they stand, after scrolling the window by a shift found in the frame, after erasing the
-  // screen.
+  // they stand (top to bottom, or the cursor's row first, where it needs no move to reach),
+  // after scrolling the window by a shift found in the frame, after erasing the screen.
   void PaintCells(const Frame& frame, Extent visible, std::string& out);
   void SetCursorLook(const Frame& frame, std::string& out);
   void SetCursorVisible(bool visible, std::string& out);

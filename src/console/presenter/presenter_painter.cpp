@@ -59,8 +59,12 @@ void FramePainter::ScrollRegion(int shift) {
   state_.picture.Scroll(1, bottom, shift, blank);
 }
 
-void FramePainter::PaintChanges(const Frame& frame, Extent visible) {
-  for (int row = 1; row <= visible.rows; ++row) PaintRow(frame, row, visible.columns);
+void FramePainter::PaintChanges(const Frame& frame, Extent visible, int first_row) {
+  const bool first_shown = first_row >= 1 && first_row <= visible.rows;
+  if (first_shown) PaintRow(frame, first_row, visible.columns);
+  for (int row = 1; row <= visible.rows; ++row) {
+    if (!first_shown || row != first_row) PaintRow(frame, row, visible.columns);
+  }
 }
 
 void FramePainter::PaintRow(const Frame& frame, int row, int columns) {

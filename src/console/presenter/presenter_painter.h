@@ -50,8 +50,9 @@ class FramePainter {
   // Scrolls rows 1..region_bottom up by `shift` rows (down when negative) with line feeds
   // on the region's bottom row or reverse indexes on its top row.
   void ScrollRegion(int shift);
-  // Writes every visible cell whose picture differs from the frame.
-  void PaintChanges(const Frame& frame, Extent visible);
+  // Writes every visible cell whose picture differs from the frame, row by row from the top;
+  // `first_row` (when a visible row) before all others.
+  void PaintChanges(const Frame& frame, Extent visible, int first_row = 0);
 
  private:
   void PaintRow(const Frame& frame, int row, int columns);

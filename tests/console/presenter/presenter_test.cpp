@@ -299,6 +299,22 @@ TEST(Presenter, MovesOneRowDownByALineFeedWhereItKeepsTheColumnAndTheWindowDoesN
   }
 }
 
+TEST(Presenter, PaintsTheCursorsRowFirstWhereThatSavesTheMoveToIt) {
+  // Enter at the skill prompt: the prompt row is blanked where the typing ended, then the
+  // value is written into the menu above it.
+  Session session({Charset::kUtf8, false, CursorStyleControl::kNone});
+  const std::string blank_row(80, ' ');
+  Frame menu = MenuFrame();
+  PutText(menu, 24, 1, blank_row, MakeAttribute(kLightGrey, kBlack));
+  PutText(menu, 24, 1, "Skill level (1-4):3", MakeAttribute(kWhite, kBlack));
+  session.Show(Cursor(menu, 24, 20, true, CursorShape::kUnderline));
+  Frame entered = MenuFrame(1, " 4 ");
+  PutText(entered, 24, 1, blank_row, MakeAttribute(kLightGrey, kBlack));
+  EXPECT_EQ(Escaped(session.Show(entered)),
+            Escaped("\x1b[?25l\r" + std::string(19, ' ') + "\x1b[7;23H4"));
+  EXPECT_TRUE(session.Shows(entered));
+}
+
 TEST(Presenter, PaintsTheFirstFrameWithAnExplicitBlackBackground) {
   Session plain({Charset::kUtf8, false, CursorStyleControl::kNone});
   const std::string first = plain.Show(BlankFrame());
