@@ -22,6 +22,8 @@ void RunProgramFlow(Console& console, FileServices& files) {
     if (const FieldEditor edit = FieldEditorFor(menu_key[0])) edit(console, record);
   }
 
+  // The record and the launch file are one pair: no other instance saves between them.
+  const FileLock saving = store.LockSaving();
   store.Save(record);
   LaunchFileWriter(files).Write(record);
   console.EndProgram();

@@ -21,9 +21,10 @@ SettingsRecord SettingsStore::Load() {
 
 void SettingsStore::Save(const SettingsRecord& record) {
   const FileHandle file = files_.OpenRandom(kDataFileName);
-  files_.Seek(file, kRecordOffset);
-  files_.Write(file, ToBytes(record));
+  files_.WriteAt(file, kRecordOffset, ToBytes(record));
   files_.Close(file);
 }
+
+FileLock SettingsStore::LockSaving() { return files_.Lock(kDataFileName); }
 
 }  // namespace grixzarn

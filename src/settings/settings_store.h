@@ -1,6 +1,7 @@
 #pragma once
 // The settings record's home: record 1 of the random-access data file in the current
-// directory. The file is open only inside Load and Save.
+// directory. The file is open only inside Load and Save; the lock of LockSaving holds it
+// beside them.
 
 #include <string_view>
 
@@ -20,8 +21,16 @@ class SettingsStore {
   // file read as zero, so a new file gives a record of 33 zero bytes.
   SettingsRecord Load();
   // Writes exactly the record's 33 bytes at offset 0: a shorter file grows, the bytes of a
-  // longer one after the record stay as they were.
+  // longer one after the record stay as they were. A write that fails part way puts the old
+  // record back before the failure is reported, so the record on disk is never torn.
   void Save(const SettingsRecord& record);
+
+  // Keeps every other instance's save waiting until the lock goes (or this process ends).
+  // Taken before Save and held until the launch file is in place, so that the record and
+  // the launch file on disk always come from the same instance, even when two quit at once.
+  // The lock has a descriptor of its own: the data file is still opened only inside Load
+  // and Save.
+  FileLock LockSaving();
 
  private:
   FileServices& files_;

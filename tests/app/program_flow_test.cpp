@@ -7,12 +7,15 @@
 
 #include <sys/stat.h>
 
+#include <iostream>
+#include <map>
 #include <string>
 
 #include "console/failure/failure_report.h"
 #include "console/fake_key_input.h"
 #include "console/files/file_test_directory.h"
 #include "console/screen_text.h"
+#include "support/fault_injector.h"
 
 namespace grixzarn {
 namespace {
@@ -47,8 +50,11 @@ struct ProgramRun {
     Start(input);
   }
   void Start(KeyInput& input) {
-    Console console(screen, input);
     PosixFileSystem file_system;
+    Start(input, file_system);
+  }
+  void Start(KeyInput& input, FileSystem& file_system) {
+    Console console(screen, input);
     FileServices files(file_system, directory.path());
     exit_code = RunToEnd(console, files, [&] { RunProgramFlow(console, files); });
   }
@@ -139,6 +145,76 @@ TEST(ProgramFlow, RedirectedInputRunningOutIsAFailureWithoutThePause) {
   EXPECT_EQ(run.exit_code, 255);
   EXPECT_TRUE(run.Shows("Input past end of file in module GRIXZARN at address "));
   EXPECT_FALSE(run.Shows("Press any key"));
+}
+
+// A quit stopped dead at each of its file calls in turn, as a SIGKILL there would stop it,
+// then an ordinary quit in the same directory. Whatever the moment, the record and the launch
+// file are each the old or the new one, the launch file never newer than the record, and the
+// next quit clears whatever the killed one left.
+TEST(ProgramFlow, AQuitKilledAtAnyFileCallLeavesWholeFilesAndTheNextQuitClearsTheRest) {
+  const std::string old_launch = "an old launch file\r\n";
+  const auto killed_keys = Keys({"g", "7777777", testing::kEnterKey, "q"});
+  const auto next_keys = Keys({"g", "1234567", testing::kEnterKey, "q"});
+  const auto prepare = [&](ProgramRun& run) {
+    run.directory.WriteFile("GRIXZARN.DAT", kRecord);
+    run.directory.WriteFile("HOLLENT.CFG", old_launch);
+  };
+  // The files a whole quit leaves, counting its file calls.
+  const auto files_after = [&](const std::vector<KeyEvent>& keys, int& calls) {
+    ProgramRun run;
+    prepare(run);
+    testing::FakeKeyInput input(keys, /*redirected=*/true);
+    PosixFileSystem real;
+    test_support::FaultInjector counting(real);
+    run.Start(input, counting);
+    calls = static_cast<int>(counting.calls().size());
+    return std::pair(*run.directory.ReadFile("GRIXZARN.DAT"),
+                     *run.directory.ReadFile("HOLLENT.CFG"));
+  };
+  int calls = 0;
+  const auto next = files_after(next_keys, calls);
+  const auto [new_record, new_launch] = files_after(killed_keys, calls);
+  ASSERT_GT(calls, 20);
+  const pid_t ended = testing::EndedProcessId();
+
+  std::map<std::string, int> outcomes;
+  int left_after_kill = 0;
+  int left_after_next = 0;
+  for (int k = 1; k <= calls; ++k) {
+    SCOPED_TRACE("killed before file call " + std::to_string(k));
+    ProgramRun run;
+    prepare(run);
+    {
+      testing::FakeKeyInput input(killed_keys, /*redirected=*/true);
+      PosixFileSystem real;
+      test_support::FaultInjector faults(real);
+      faults.KillAt(k);
+      faults.ActAs(ended);
+      run.Start(input, faults);
+      ASSERT_TRUE(faults.killed());
+    }
+    const std::string record = *run.directory.ReadFile("GRIXZARN.DAT");
+    const std::string launch = *run.directory.ReadFile("HOLLENT.CFG");
+    EXPECT_TRUE(record == kRecord || record == new_record);
+    EXPECT_TRUE(launch == old_launch || launch == new_launch);
+    EXPECT_FALSE(record == kRecord && launch == new_launch) << "a launch file without its record";
+    ++outcomes[std::string(record == kRecord ? "old" : "new") + " record, " +
+               (launch == old_launch ? "old" : "new") + " launch file"];
+    left_after_kill += static_cast<int>(run.directory.Names().size()) - 2;
+
+    testing::FakeKeyInput input(next_keys, /*redirected=*/true);
+    run.Start(input);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.directory.ReadFile("GRIXZARN.DAT"), next.first);
+    EXPECT_EQ(run.directory.ReadFile("HOLLENT.CFG"), next.second);
+    EXPECT_EQ(run.directory.Names(), (std::vector<std::string>{"GRIXZARN.DAT", "HOLLENT.CFG"}));
+    left_after_next += static_cast<int>(run.directory.Names().size()) - 2;
+  }
+  std::cout << "  " << calls << " kill points:";
+  for (const auto& [outcome, count] : outcomes) std::cout << " " << count << " " << outcome << ";";
+  std::cout << " leftovers " << left_after_kill << " after the kills, " << left_after_next
+            << " after the next quit\n";
+  EXPECT_EQ(outcomes.size(), 3u) << "kills before, between and after the two files";
 }
 
 }  // namespace

@@ -260,6 +260,11 @@ std::vector<LaunchFailure> LaunchFailures() {
        "Too many files", std::nullopt},
       {"creating fails for another reason", false, {{FileCall::kOpen, EINVAL, create}},
        "Too many files", std::nullopt},
+      // Only a directory that refuses the new file has the old one written in place.
+      {"no file handle is left for the new file", true, {{FileCall::kOpen, EMFILE, create}},
+       "Too many files", old},
+      {"a device error while making the new file", true, {{FileCall::kOpen, EIO, create}},
+       "Device I/O error", old},
       {"a write stores fewer bytes than asked", true,
        {{FileCall::kWrite, 0, output, 1, true, 100}}, "Disk full", old},
       {"the disk is full", true, {{FileCall::kWrite, ENOSPC, output}}, "Disk full", old},
@@ -269,8 +274,8 @@ std::vector<LaunchFailure> LaunchFailures() {
        "Device I/O error", old},
       {"closing reports the disk full", true, {{FileCall::kClose, ENOSPC, output}},
        "Disk full", old},
-      {"putting the new file in place is refused", true, {{FileCall::kRename, EACCES}},
-       "Path/File access error", old},
+      {"putting the new file in place fails", true, {{FileCall::kRename, EIO}},
+       "Device I/O error", old},
       {"a new file cannot be put in place", false, {{FileCall::kRename, EIO}},
        "Device I/O error", std::nullopt},
       // Written in place, what got out before the failure stays in the file.

@@ -166,8 +166,6 @@ std::vector<FailureCase> DataFileFailures() {
   const auto create = Creating(kDataFileName);
   const auto data = OnFile(kDataFileName);
   const std::string old(kOldBytes);
-  // A save cut short after 10 bytes: the start of the new record, the rest of the old one.
-  const std::string cut_short = std::string(kSampleBytes.substr(0, 10)) + old.substr(10);
   return {
       {"a directory of the path does not exist", Operation::kLoad, true,
        {{FileCall::kOpen, ENOTDIR, rw}}, "Path not found", old, 0},
@@ -184,7 +182,7 @@ std::vector<FailureCase> DataFileFailures() {
       {"a sharing violation", Operation::kSave, true,
        {{FileCall::kOpen, EBUSY, rw}}, "Permission denied", old, 0},
       {"a lock violation while writing", Operation::kSave, true,
-       {{FileCall::kWrite, EAGAIN, data}}, "Permission denied", old, 1},
+       {{FileCall::kWriteAt, EAGAIN, data}}, "Permission denied", old, 1},
       {"every way of opening is refused", Operation::kLoad, true,
        {{FileCall::kOpen, EACCES, rw}, {FileCall::kOpen, EACCES, wo},
         {FileCall::kOpen, EACCES, ro}},
@@ -202,10 +200,13 @@ std::vector<FailureCase> DataFileFailures() {
        "Permission denied", old, 1},
       {"loading a file that opens only write-only", Operation::kLoad, true,
        {{FileCall::kOpen, EACCES, rw}}, "Path/File access error", old, 1},
+      // The record is never left torn: what a failing write stored is put back.
       {"the write stores fewer than 33 bytes", Operation::kSave, true,
-       {{FileCall::kWrite, 0, data, 1, true, 10}}, "Disk full", cut_short, 0},
+       {{FileCall::kWriteAt, 0, data, 1, false, 10}}, "Disk full", old, 0},
+      {"the write stores fewer than 33 bytes in a new file", Operation::kSave, false,
+       {{FileCall::kWriteAt, 0, data, 1, false, 10}}, "Disk full", "", 0},
       {"the disk is full", Operation::kSave, true,
-       {{FileCall::kWrite, ENOSPC, data}}, "Disk full", old, 0},
+       {{FileCall::kWriteAt, ENOSPC, data}}, "Disk full", old, 0},
       {"the current drive is not valid", Operation::kLoad, true,
        {{FileCall::kOpen, ENODEV, rw}}, "Device unavailable", old, 0},
       {"the disk is not ready", Operation::kLoad, true,

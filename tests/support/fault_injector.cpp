@@ -31,6 +31,8 @@ int FaultInjector::CountOf(FileCall call) const {
 }
 
 FaultInjector::Armed* FaultInjector::Meet(FileCallSeen call) {
+  if (calls_to_death_ > 0 && --calls_to_death_ == 0) Die();
+  if (killed_) return &dead_;
   calls_.push_back(call);
   for (Armed& armed : faults_) {
     const Fault& fault = armed.fault;
@@ -42,6 +44,12 @@ FaultInjector::Armed* FaultInjector::Meet(FileCallSeen call) {
     }
   }
   return nullptr;
+}
+
+void FaultInjector::Die() {
+  for (const auto& [fd, path] : open_paths_) (void)inner_.Close(fd);
+  open_paths_.clear();
+  killed_ = true;
 }
 
 template <typename Call>
@@ -69,14 +77,26 @@ ssize_t FaultInjector::Read(int fd, void* buffer, std::size_t count) {
   return Pass({FileCall::kRead, PathOf(fd)}, [&] { return inner_.Read(fd, buffer, Limited(count)); });
 }
 
-ssize_t FaultInjector::Write(int fd, const void* buffer, std::size_t count) {
-  Armed* armed = Meet({FileCall::kWrite, PathOf(fd)});
-  if (armed == nullptr) return inner_.Write(fd, buffer, Limited(count));
+template <typename Store>
+ssize_t FaultInjector::PassWrite(FileCallSeen seen, std::size_t count, Store store) {
+  Armed* armed = Meet(std::move(seen));
+  if (armed == nullptr) return store(Limited(count));
   if (!armed->fault.stored) return -armed->fault.error;
   // The first time the disk takes part of the bytes; after that it is full.
   const std::size_t taken = armed->has_stored ? 0 : std::min(*armed->fault.stored, count);
   armed->has_stored = true;
-  return taken == 0 ? 0 : inner_.Write(fd, buffer, taken);
+  return taken == 0 ? 0 : store(taken);
+}
+
+ssize_t FaultInjector::Write(int fd, const void* buffer, std::size_t count) {
+  return PassWrite({FileCall::kWrite, PathOf(fd)}, count,
+                   [&](std::size_t taken) { return inner_.Write(fd, buffer, taken); });
+}
+
+ssize_t FaultInjector::WriteAt(int fd, const void* buffer, std::size_t count, off_t offset) {
+  return PassWrite({FileCall::kWriteAt, PathOf(fd)}, count, [&](std::size_t taken) {
+    return inner_.WriteAt(fd, buffer, taken, offset);
+  });
 }
 
 off_t FaultInjector::Seek(int fd, off_t offset, int whence) {
@@ -99,8 +119,18 @@ int FaultInjector::ChangeMode(int fd, mode_t mode) {
   return Pass({FileCall::kChangeMode, PathOf(fd)}, [&] { return inner_.ChangeMode(fd, mode); });
 }
 
+int FaultInjector::ChangeOwner(int fd, uid_t owner, gid_t group) {
+  return Pass({FileCall::kChangeOwner, PathOf(fd)},
+              [&] { return inner_.ChangeOwner(fd, owner, group); });
+}
+
+int FaultInjector::Lock(int fd) {
+  return Pass({FileCall::kLock, PathOf(fd)}, [&] { return inner_.Lock(fd); });
+}
+
 int FaultInjector::Close(int fd) {
   const Armed* armed = Meet({FileCall::kClose, PathOf(fd)});
+  if (killed_) return -EIO;  // the descriptor went with the process
   // Like the real call, a failing close still releases the descriptor.
   const int result = inner_.Close(fd);
   open_paths_.erase(fd);

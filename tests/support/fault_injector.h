@@ -1,9 +1,12 @@
 #pragma once
 // A FileSystem that passes every call to another one (the real file system, or one held in
 // memory), except the calls a test chose to fail: an errno at a given step, a write that
-// stores fewer bytes than asked, or reads and writes that move only a few bytes at a time.
+// stores fewer bytes than asked, reads and writes that move only a few bytes at a time, or
+// every call from one on, as when the process is killed there.
 
+#include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -16,8 +19,8 @@
 namespace grixzarn::test_support {
 
 enum class FileCall {
-  kOpen, kRead, kWrite, kSeek, kTruncate, kSync, kStatOpen, kChangeMode, kClose,
-  kStat, kLinkStat, kReadLink, kRename, kUnlink, kListDirectory,
+  kOpen, kRead, kWrite, kWriteAt, kSeek, kTruncate, kSync, kStatOpen, kChangeMode,
+  kChangeOwner, kLock, kClose, kStat, kLinkStat, kReadLink, kRename, kUnlink, kListDirectory,
 };
 
 // One call as the file system saw it; calls on a descriptor carry the path it was opened by.
@@ -35,8 +38,8 @@ struct Fault {
   std::function<bool(const FileCallSeen&)> matches = {};
   int occurrence = 1;       // the matching call that fails first (1: the first one after Inject)
   bool persistent = false;  // every later matching call fails too
-  // For a write: store only this many bytes instead of failing (later ones, with
-  // `persistent`, store nothing), as a disk that fills up does.
+  // For a write (positioned or not): store only this many bytes instead of failing (later
+  // ones, with `persistent`, store nothing), as a disk that fills up does.
   std::optional<std::size_t> stored = std::nullopt;
 };
 
@@ -55,6 +58,15 @@ class FaultInjector final : public FileSystem {
   void Inject(Fault fault) { faults_.push_back({std::move(fault), 0}); }
   // Reads and writes move at most this many bytes per call (0: no limit).
   void LimitTransfer(std::size_t bytes) { transfer_limit_ = bytes; }
+  // The process dies just before its n-th file call from now on (1: the next one): every
+  // descriptor opened through here is closed, which releases its locks as the end of a
+  // process does, and from then on no call reaches the file system (each fails with EIO).
+  // What is on disk is then exactly what a SIGKILL at that moment leaves.
+  void KillAt(int n) { calls_to_death_ = n; }
+  bool killed() const { return killed_; }
+  // Names this process `pid` from now on, so that what it leaves looks like another
+  // process's: one that has ended, for a test of what a killed run leaves behind.
+  void ActAs(pid_t pid) { acting_as_ = pid; }
 
   const std::vector<FileCallSeen>& calls() const { return calls_; }
   int CountOf(FileCall call) const;
@@ -62,11 +74,14 @@ class FaultInjector final : public FileSystem {
   int Open(const std::string& path, int flags, mode_t mode) override;
   ssize_t Read(int fd, void* buffer, std::size_t count) override;
   ssize_t Write(int fd, const void* buffer, std::size_t count) override;
+  ssize_t WriteAt(int fd, const void* buffer, std::size_t count, off_t offset) override;
   off_t Seek(int fd, off_t offset, int whence) override;
   int Truncate(int fd, off_t length) override;
   int Sync(int fd) override;
   int StatOpen(int fd, struct stat& status) override;
   int ChangeMode(int fd, mode_t mode) override;
+  int ChangeOwner(int fd, uid_t owner, gid_t group) override;
+  int Lock(int fd) override;
   int Close(int fd) override;
   int Stat(const std::string& path, struct stat& status) override;
   int LinkStat(const std::string& path, struct stat& status) override;
@@ -74,6 +89,9 @@ class FaultInjector final : public FileSystem {
   int Rename(const std::string& from, const std::string& to) override;
   int Unlink(const std::string& path) override;
   int ListDirectory(const std::string& path, std::vector<std::string>& names) override;
+  pid_t ProcessId() override { return acting_as_ != 0 ? acting_as_ : inner_.ProcessId(); }
+  bool ProcessRuns(pid_t pid) override { return inner_.ProcessRuns(pid); }
+  std::uint64_t UnpredictableNumber() override { return inner_.UnpredictableNumber(); }
 
  private:
   struct Armed {
@@ -81,8 +99,12 @@ class FaultInjector final : public FileSystem {
     int matched = 0;          // matching calls seen so far
     bool has_stored = false;  // a partial write has taken its bytes
   };
-  // The fault that this call meets, if any.
+  // The fault that this call meets, if any; after the process's death, every call meets one.
   Armed* Meet(FileCallSeen call);
+  // A write that meets a fault stores what the fault lets through, if anything.
+  template <typename Store>
+  ssize_t PassWrite(FileCallSeen seen, std::size_t count, Store store);
+  void Die();
   // The call itself unless it meets a fault, which it then fails with.
   template <typename Call>
   auto Pass(FileCallSeen seen, Call call) -> decltype(call());
@@ -94,6 +116,10 @@ class FaultInjector final : public FileSystem {
   std::vector<FileCallSeen> calls_;
   std::map<int, std::string> open_paths_;
   std::size_t transfer_limit_ = 0;
+  int calls_to_death_ = 0;
+  bool killed_ = false;
+  pid_t acting_as_ = 0;
+  Armed dead_{Fault{FileCall::kOpen, EIO}};
 };
 
 }  // namespace grixzarn::test_support

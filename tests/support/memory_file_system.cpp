@@ -58,14 +58,27 @@ ssize_t MemoryFileSystem::Read(int fd, void* buffer, std::size_t count) {
   return static_cast<ssize_t>(taken);
 }
 
+ssize_t MemoryFileSystem::Store(Descriptor& descriptor, const void* buffer, std::size_t count,
+                                std::size_t at) {
+  if (!descriptor.writable) return -EBADF;
+  std::string& bytes = files_.at(descriptor.path).bytes;
+  if (bytes.size() < at + count) bytes.resize(at + count, '\0');
+  bytes.replace(at, count, static_cast<const char*>(buffer), count);
+  return static_cast<ssize_t>(count);
+}
+
 ssize_t MemoryFileSystem::Write(int fd, const void* buffer, std::size_t count) {
   Descriptor* descriptor = Find(fd);
-  if (descriptor == nullptr || !descriptor->writable) return -EBADF;
-  std::string& bytes = files_.at(descriptor->path).bytes;
-  if (bytes.size() < descriptor->offset + count) bytes.resize(descriptor->offset + count, '\0');
-  bytes.replace(descriptor->offset, count, static_cast<const char*>(buffer), count);
-  descriptor->offset += count;
-  return static_cast<ssize_t>(count);
+  if (descriptor == nullptr) return -EBADF;
+  const ssize_t stored = Store(*descriptor, buffer, count, descriptor->offset);
+  if (stored > 0) descriptor->offset += static_cast<std::size_t>(stored);
+  return stored;
+}
+
+ssize_t MemoryFileSystem::WriteAt(int fd, const void* buffer, std::size_t count, off_t offset) {
+  Descriptor* descriptor = Find(fd);
+  if (descriptor == nullptr || offset < 0) return descriptor == nullptr ? -EBADF : -EINVAL;
+  return Store(*descriptor, buffer, count, static_cast<std::size_t>(offset));
 }
 
 off_t MemoryFileSystem::Seek(int fd, off_t offset, int whence) {
@@ -105,6 +118,12 @@ int MemoryFileSystem::ChangeMode(int fd, mode_t mode) {
   files_.at(descriptor->path).mode = mode & 0777;
   return 0;
 }
+
+int MemoryFileSystem::ChangeOwner(int fd, uid_t, gid_t) {
+  return Find(fd) == nullptr ? -EBADF : 0;  // one owner for all: nothing changes
+}
+
+int MemoryFileSystem::Lock(int fd) { return Find(fd) == nullptr ? -EBADF : 0; }
 
 int MemoryFileSystem::Close(int fd) { return descriptors_.erase(fd) == 1 ? 0 : -EBADF; }
 

@@ -29,14 +29,32 @@ struct FileHandle {
   friend bool operator==(const FileHandle&, const FileHandle&) = default;
 };
 
-// Buffered output is written out when this much is waiting, and at closing.
-inline constexpr std::size_t kOutputBufferSize = 512;
+// An exclusive advisory lock on a file, held until this goes (or the process ends: the
+// system releases it then). Empty where the file could not be locked.
+class FileLock {
+ public:
+  FileLock() = default;
+  FileLock(FileLock&& other) noexcept;
+  FileLock& operator=(FileLock&& other) noexcept;
+  ~FileLock();
+
+  bool held() const { return descriptor_ >= 0; }
+
+ private:
+  friend class FileServices;
+  FileLock(FileSystem& file_system, int descriptor)
+      : file_system_(&file_system), descriptor_(descriptor) {}
+  void Release();
+
+  FileSystem* file_system_ = nullptr;
+  int descriptor_ = -1;
+};
 
 class FileServices {
  public:
   explicit FileServices(FileSystem& file_system, std::string directory = ".");
-  // A safety net only: closes whatever is still open, silently; an unfinished replacement
-  // is discarded.
+  // A safety net only: closes whatever is still open, silently; unfinished output is
+  // discarded.
   ~FileServices();
   FileServices(const FileServices&) = delete;
   FileServices& operator=(const FileServices&) = delete;
@@ -47,11 +65,15 @@ class FileServices {
   FileHandle OpenRandom(std::string_view name,
                         std::source_location where = std::source_location::current());
 
-  // Opens the file for output. An existing file must accept writing (it is checked but not
-  // cut); the output goes to a new file beside it which takes its place, with its permission
-  // bits, only at Close, so a failure on the way leaves the old file whole. When that file
-  // cannot be made, the output goes into the old file, cut just before the first bytes are
-  // written (or at closing). A symbolic link keeps pointing at the file it names.
+  // Opens the file for output; what is added is kept until Close, which makes it the file's
+  // content in one step. An existing file must accept writing (checked here). Normally the
+  // content goes to a new file beside the old one that takes its place by a rename, so the
+  // old file stays whole until then. The old file is written in place instead (cut, then
+  // written) wherever a rename would lose what it has or cannot happen: a second hard link,
+  // an owner or group the new file cannot be given, permission bits that cannot be set, a
+  // directory that takes no new file or will not let the old name go (sticky, a mount).
+  // Opening also clears the new files that earlier runs, stopped dead, left beside it. A
+  // symbolic link keeps pointing at the file it names.
   FileHandle OpenOutput(std::string_view name,
                         std::source_location where = std::source_location::current());
 
@@ -60,22 +82,33 @@ class FileServices {
   // Reads until `into` is full or the file ends; returns how many bytes were read.
   std::size_t Read(FileHandle file, std::span<std::uint8_t> into,
                    std::source_location where = std::source_location::current());
-  // Writes every byte at once. Storing fewer is "Disk full", with the file closed first.
-  void Write(FileHandle file, std::span<const std::uint8_t> bytes,
-             std::source_location where = std::source_location::current());
-  // Collects output in the file's buffer, writing it out whenever it fills.
-  void WriteBuffered(FileHandle file, std::string_view bytes,
-                     std::source_location where = std::source_location::current());
-  // Writes out buffered output, syncs what was written and closes; an output file takes
-  // its place under its name. The file is closed and forgotten even when this fails.
+  // Writes all of `bytes` at `offset` in one positioned write. One that stores fewer ("Disk
+  // full", with the file closed first) or fails first puts back what it may have changed, as
+  // far as it can: the old bytes where they could be read, the old length where the file
+  // grew. So the file holds the old bytes or the new ones, not a mix.
+  void WriteAt(FileHandle file, std::uint64_t offset, std::span<const std::uint8_t> bytes,
+               std::source_location where = std::source_location::current());
+  // Adds to the content of an output file.
+  void AddOutput(FileHandle file, std::string_view bytes,
+                 std::source_location where = std::source_location::current());
+  // Writes out an output file's content, syncs what was written and closes; a new output
+  // file then takes its place under its name. The file is closed and forgotten even when
+  // this fails.
   void Close(FileHandle file, std::source_location where = std::source_location::current());
 
-  // For the end of the program: closes every file still open, flushing buffered output.
-  // A file whose flush fails is closed and forgotten first, then `report` gets the failure
-  // ("Disk full" or "Device I/O error"); it is reported once. An unfinished output file was
-  // interrupted by a failure: it is discarded, so the file it would replace stays whole.
+  // For the end of the program: closes every file still open. A random-access file whose
+  // sync or close fails is closed and forgotten first, then `report` gets the failure ("Disk
+  // full" or "Device I/O error"); it is reported once. An output file still open was
+  // interrupted by a failure: it is discarded, so the file it was to become stays whole.
   void CloseAllOpenFiles(const std::function<void(const RunError&)>& report,
                          std::source_location where = std::source_location::current());
+
+  // Waits for the lock of the file (found in any letter case, created empty when missing,
+  // as by OpenRandom). The lock has a descriptor of its own, so the file's other openings
+  // come and go as they do without it. Where the file cannot be opened or the system keeps
+  // no locks there, the lock is empty and nothing waits: what follows reports its own
+  // failures.
+  FileLock Lock(std::string_view name);
 
   std::size_t open_file_count() const { return open_files_.size(); }
 
@@ -87,13 +120,17 @@ class FileServices {
     OpenMode mode = OpenMode::kRandom;
     bool readable = false;
     int write_refusal = 0;        // the errno that refused writing; 0 when writable
-    bool cut_pending = false;     // an existing output file not yet cut
     bool written = false;         // bytes went out since opening: sync them at closing
-    std::string output;           // buffered bytes not yet written
+    std::string output;           // an output file's content, written at Close
   };
   struct Failure {
     FileStep step;
     int error_number;             // 0: fewer bytes stored than asked, without an errno
+  };
+  // What a positioned write may overwrite, for putting it back.
+  struct Overwritten {
+    std::optional<off_t> length;     // the file's length before
+    std::optional<std::string> bytes;  // the bytes there before, where they could be read
   };
 
   std::string PathOf(std::string_view name);
@@ -101,17 +138,22 @@ class FileServices {
   void RefuseIfNotRegular(const std::string& path, std::source_location where);
   RunErrorCode CreateFailure(const std::string& directory, int error_number,
                              OpenMode mode);
-  int CreateReplacement(const std::string& target, const struct stat* existing,
-                        std::string& path);
+  int CreateReplacement(const std::string& target, mode_t mode, std::string& path);
+  void RemoveLeftovers(const std::string& target, const std::string& own, int own_descriptor);
+  bool TakesOverFrom(int descriptor, const struct stat& old);
   FileHandle Register(OpenFile file);
   OpenFile& Find(FileHandle file);
 
-  std::optional<Failure> SendOut(OpenFile& file, std::span<const std::uint8_t> bytes,
-                                 std::size_t& sent);
-  void WriteOut(FileHandle handle, OpenFile& file, std::source_location where);
+  Overwritten Before(const OpenFile& file, off_t offset, std::size_t count);
+  void PutBack(const OpenFile& file, off_t offset, const Overwritten& before);
+  std::optional<Failure> SendAll(int descriptor, std::string_view bytes);
+  std::optional<Failure> SyncAndClose(int descriptor, bool sync);
+  std::optional<Failure> FinishOutput(OpenFile& file);
+  std::optional<Failure> WriteInPlace(int descriptor, std::string_view content);
+  std::optional<Failure> SyncDirectory(const std::string& directory);
+  std::optional<Failure> FinishFile(OpenFile& file);
   [[noreturn]] void Fail(FileHandle handle, OpenFile& file, const Failure& failure,
                          std::source_location where);
-  std::optional<Failure> FlushAndClose(OpenFile& file);
   void Discard(OpenFile& file);
   [[noreturn]] static void Raise(RunErrorCode code, std::source_location where);
   static RunErrorCode CodeOf(const Failure& failure, OpenMode mode);

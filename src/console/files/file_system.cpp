@@ -2,8 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/random.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <memory>
 #include <string_view>
@@ -28,6 +33,13 @@ auto Once(Call call) -> decltype(call()) {
   return result >= 0 ? result : static_cast<decltype(call())>(-errno);
 }
 
+// SplitMix64's finaliser: spreads every bit of the input over the whole result.
+constexpr std::uint64_t Mix(std::uint64_t x) {
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9u;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBu;
+  return x ^ (x >> 31);
+}
+
 }  // namespace
 
 int PosixFileSystem::Open(const std::string& path, int flags, mode_t mode) {
@@ -40,6 +52,10 @@ ssize_t PosixFileSystem::Read(int fd, void* buffer, std::size_t count) {
 
 ssize_t PosixFileSystem::Write(int fd, const void* buffer, std::size_t count) {
   return Restarting([&] { return ::write(fd, buffer, count); });
+}
+
+ssize_t PosixFileSystem::WriteAt(int fd, const void* buffer, std::size_t count, off_t offset) {
+  return Restarting([&] { return ::pwrite(fd, buffer, count, offset); });
 }
 
 off_t PosixFileSystem::Seek(int fd, off_t offset, int whence) {
@@ -60,6 +76,14 @@ int PosixFileSystem::StatOpen(int fd, struct stat& status) {
 
 int PosixFileSystem::ChangeMode(int fd, mode_t mode) {
   return Restarting([&] { return ::fchmod(fd, mode); });
+}
+
+int PosixFileSystem::ChangeOwner(int fd, uid_t owner, gid_t group) {
+  return Restarting([&] { return ::fchown(fd, owner, group); });
+}
+
+int PosixFileSystem::Lock(int fd) {
+  return Restarting([&] { return ::flock(fd, LOCK_EX); });
 }
 
 int PosixFileSystem::Close(int fd) {
@@ -109,6 +133,28 @@ int PosixFileSystem::ListDirectory(const std::string& path, std::vector<std::str
     const std::string_view name = entry->d_name;
     if (name != "." && name != "..") names.emplace_back(name);
   }
+}
+
+pid_t PosixFileSystem::ProcessId() { return ::getpid(); }
+
+bool PosixFileSystem::ProcessRuns(pid_t pid) {
+  // Signal 0 only asks; EPERM means the process runs under another user. An id that could
+  // name a group of processes is never asked about.
+  return pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH;
+}
+
+std::uint64_t PosixFileSystem::UnpredictableNumber() {
+  std::uint64_t number = 0;
+  if (::getrandom(&number, sizeof number, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof number)) {
+    return number;
+  }
+  // Without the system's random source (an old kernel, a seccomp filter): the process, the
+  // time and a count, mixed. Guessable, so a name taken on purpose only costs another try.
+  static std::atomic<std::uint64_t> count{0};
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return Mix(static_cast<std::uint64_t>(now.tv_nsec) ^ Mix(static_cast<std::uint64_t>(now.tv_sec)) ^
+             Mix((static_cast<std::uint64_t>(::getpid()) << 20) ^ ++count));
 }
 
 }  // namespace grixzarn

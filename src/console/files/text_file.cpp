@@ -5,9 +5,9 @@ namespace grixzarn {
 TextFile::TextFile(FileServices& files, std::string_view name, std::source_location where)
     : files_(files), handle_(files.OpenOutput(name, where)) {}
 
-void TextFile::WriteItem(std::string_view bytes) { files_.WriteBuffered(handle_, bytes); }
+void TextFile::WriteItem(std::string_view bytes) { files_.AddOutput(handle_, bytes); }
 
-void TextFile::LineEnd() { files_.WriteBuffered(handle_, "\r\n"); }
+void TextFile::LineEnd() { files_.AddOutput(handle_, "\r\n"); }
 
 void TextFile::Close(std::source_location where) { files_.Close(handle_, where); }
 

@@ -16,16 +16,16 @@ class TextFile final : public TextTarget {
   TextFile(FileServices& files, std::string_view name,
            std::source_location where = std::source_location::current());
   // Leaves closing to Close or, after a failure, to FileServices::CloseAllOpenFiles: the
-  // output buffer belongs to the open file there, so it outlives this object.
+  // content belongs to the open file there, so it outlives this object.
   ~TextFile() override = default;
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
 
-  // Output is collected in the 512-byte buffer of the open file and written when it fills.
+  // Output is collected with the open file and written whole at Close.
   void WriteItem(std::string_view bytes) override;
   void LineEnd() override;
 
-  // Writes out what is buffered and closes; the file then holds exactly what was written.
+  // Writes the content and closes; the file then holds exactly what was written.
   void Close(std::source_location where = std::source_location::current());
 
  private:

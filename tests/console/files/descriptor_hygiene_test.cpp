@@ -60,13 +60,16 @@ TEST(DescriptorHygiene, EveryPathThroughTheFileServicesClosesWhatItOpened) {
          bench.directory.WriteFile("GRIXZARN.DAT", std::string(50, 'x'));
        }},
       {"the data file fails to read", {{FileCall::kRead, EIO, OnFile("GRIXZARN.DAT")}}},
-      {"the data file fills the disk", {{FileCall::kWrite, ENOSPC, OnFile("GRIXZARN.DAT")}}},
+      {"the data file fills the disk", {{FileCall::kWriteAt, ENOSPC, OnFile("GRIXZARN.DAT")}}},
       {"the data file's write stores nothing",
-       {{FileCall::kWrite, 0, OnFile("GRIXZARN.DAT"), 1, false, 0}}},
+       {{FileCall::kWriteAt, 0, OnFile("GRIXZARN.DAT"), 1, false, 0}}},
+      {"the data file cannot be locked", {{FileCall::kLock, ENOLCK}}},
       {"the launch file's write fails", {{FileCall::kWrite, EIO, OnFile(".new")}}},
       {"syncing the launch file fails", {{FileCall::kSync, EIO, OnFile(".new")}}},
       {"closing the launch file fails", {{FileCall::kClose, EIO, OnFile(".new")}}},
-      {"the launch file cannot take its place", {{FileCall::kRename, EXDEV}}},
+      {"the launch file cannot take its place", {{FileCall::kRename, EIO}}},
+      {"the directory will not let the old launch file go", {{FileCall::kRename, EXDEV}},
+       [](FileTestBench& bench) { bench.directory.WriteFile("HOLLENT.CFG", "old\r\n"); }},
       {"no new file can be made beside the launch file",
        {{FileCall::kOpen, EACCES, Creating(".new"), 1, true},
         {FileCall::kWrite, ENOSPC, OnFile("HOLLENT.CFG")}},
@@ -85,6 +88,7 @@ TEST(DescriptorHygiene, EveryPathThroughTheFileServicesClosesWhatItOpened) {
         SettingsStore store(bench.files);
         const SettingsRecord loaded = store.Load();
         (void)loaded;
+        const FileLock saving = store.LockSaving();
         store.Save(SomeRecord());
         LaunchFileWriter(bench.files).Write(SomeRecord());
       });

@@ -1,7 +1,11 @@
 #include "console/files/file_services.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -29,57 +33,41 @@ std::span<const std::uint8_t> Bytes(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-TEST(FileServices, AnUnfinishedOutputFileIsDiscardedWhenAllFilesAreClosed) {
-  FileTestBench bench;
-  bench.directory.WriteFile(kName, kOld);
-  const FileHandle file = bench.files.OpenOutput(kName);
-  bench.files.WriteBuffered(file, std::string(600, 'n'));  // some of it is already out
+TEST(FileServices, AnOutputFileStillOpenAtTheEndIsDiscardedAndTheOldFileStaysWhole) {
+  for (const bool in_place : {false, true}) {
+    SCOPED_TRACE(in_place ? "written in place" : "replaced");
+    FileTestBench bench;
+    bench.directory.WriteFile(kName, kOld);
+    if (in_place) bench.faults.Inject({FileCall::kOpen, EACCES, Creating(".new")});
+    const FileHandle file = bench.files.OpenOutput(kName);
+    bench.files.AddOutput(file, std::string(600, 'n'));
 
-  int reports = 0;
-  bench.files.CloseAllOpenFiles([&](const RunError&) { ++reports; });
-  EXPECT_EQ(reports, 0);
-  EXPECT_EQ(bench.directory.ReadFile(kName), kOld);
-  EXPECT_EQ(bench.directory.Names(), std::vector<std::string>{"HOLLENT.CFG"});
+    int reports = 0;
+    bench.files.CloseAllOpenFiles([&](const RunError&) { ++reports; });
+    EXPECT_EQ(reports, 0);
+    EXPECT_EQ(bench.directory.ReadFile(kName), kOld);
+    EXPECT_EQ(bench.directory.Names(), std::vector<std::string>{"HOLLENT.CFG"});
+  }
 }
 
-enum class Opened { kRandom, kOutputInPlace };
-
-struct ClosingCase {
-  const char* situation;
-  Opened opened;
-  std::vector<Fault> faults;
-  std::optional<RunErrorCode> reported;
-  std::string file_after;
-};
-
-TEST(FileServices, ClosingAllFlushesAndReportsAFailingFlushOnceWithTheFileClosed) {
+TEST(FileServices, ClosingAllReportsAFailingSyncOrCloseOnceWithTheFileClosed) {
   const auto target = OnFile(kName);
-  const ClosingCase cases[] = {
-      {"written in place", Opened::kOutputInPlace, {}, std::nullopt, "abc"},
-      {"the disk is full", Opened::kOutputInPlace, {{FileCall::kWrite, ENOSPC, target}},
-       RunErrorCode::kDiskFull, ""},
-      {"the flush stores fewer bytes", Opened::kOutputInPlace,
-       {{FileCall::kWrite, 0, target, 1, true, 1}}, RunErrorCode::kDiskFull, "a"},
-      {"the old file cannot be cut", Opened::kOutputInPlace,
-       {{FileCall::kTruncate, EROFS, target}}, RunErrorCode::kDeviceIoError,
-       std::string(kOld)},
-      {"syncing what was written fails", Opened::kRandom, {{FileCall::kSync, EIO, target}},
-       RunErrorCode::kDeviceIoError, "abc contents\r\n"},
-      {"closing reports the quota exceeded", Opened::kRandom,
-       {{FileCall::kClose, EDQUOT, target}}, RunErrorCode::kDiskFull, "abc contents\r\n"},
+  const struct {
+    const char* situation;
+    std::vector<Fault> faults;
+    std::optional<RunErrorCode> reported;
+  } cases[] = {
+      {"nothing fails", {}, std::nullopt},
+      {"syncing what was written fails", {{FileCall::kSync, EIO, target}},
+       RunErrorCode::kDeviceIoError},
+      {"closing reports the quota exceeded", {{FileCall::kClose, EDQUOT, target}},
+       RunErrorCode::kDiskFull},
   };
-  for (const ClosingCase& c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.situation);
     FileTestBench bench;
     bench.directory.WriteFile(kName, kOld);
-    if (c.opened == Opened::kRandom) {
-      const FileHandle file = bench.files.OpenRandom(kName);
-      bench.files.Write(file, Bytes("abc"));
-    } else {
-      bench.faults.Inject({FileCall::kOpen, EACCES, Creating(".new")});
-      const FileHandle file = bench.files.OpenOutput(kName);
-      bench.files.WriteBuffered(file, "abc");
-    }
+    bench.files.WriteAt(bench.files.OpenRandom(kName), 0, Bytes("abc"));
     for (const Fault& fault : c.faults) bench.faults.Inject(fault);
 
     std::vector<RunErrorCode> reported;
@@ -89,19 +77,22 @@ TEST(FileServices, ClosingAllFlushesAndReportsAFailingFlushOnceWithTheFileClosed
     });
     EXPECT_EQ(reported, c.reported ? std::vector{*c.reported} : std::vector<RunErrorCode>{});
     bench.files.CloseAllOpenFiles([&](const RunError&) { ADD_FAILURE() << "reported again"; });
-    EXPECT_EQ(bench.directory.ReadFile(kName), c.file_after);
+    EXPECT_EQ(bench.directory.ReadFile(kName), "abc contents\r\n");
   }
 }
 
-TEST(FileServices, OutputIntoTheOldFileCutsItOnlyWhenItsFirstBytesGoOut) {
+TEST(FileServices, OutputInPlaceCutsTheOldFileOnlyAtClosingWithTheWholeContentReady) {
   FileTestBench bench;
   bench.directory.WriteFile(kName, kOld);
   bench.faults.Inject({FileCall::kOpen, EACCES, Creating(".new")});
   const FileHandle file = bench.files.OpenOutput(kName);
-  bench.files.WriteBuffered(file, "new");
+  bench.files.AddOutput(file, "new");
   EXPECT_EQ(bench.directory.ReadFile(kName), kOld);
+  EXPECT_EQ(bench.faults.CountOf(FileCall::kTruncate), 0);
   bench.files.Close(file);
   EXPECT_EQ(bench.directory.ReadFile(kName), "new");
+  EXPECT_EQ(bench.faults.CountOf(FileCall::kTruncate), 1);
+  EXPECT_EQ(bench.faults.CountOf(FileCall::kWrite), 1) << "the content in one write";
 }
 
 TEST(FileServices, RefusesANameThatIsNotARegularFileWithoutOpeningIt) {
@@ -118,6 +109,7 @@ TEST(FileServices, RefusesANameThatIsNotARegularFileWithoutOpeningIt) {
       ASSERT_TRUE(failure);
       EXPECT_EQ(failure->message(), "Path/File access error");
     }
+    EXPECT_FALSE(bench.files.Lock(name).held());
   }
   EXPECT_EQ(bench.faults.CountOf(FileCall::kOpen), 0);
   EXPECT_EQ(bench.files.open_file_count(), 0u);
@@ -128,28 +120,78 @@ TEST(FileServices, PrefersTheExactNameOverOtherLetterCases) {
   bench.directory.WriteFile("hollent.cfg", kOld);
   bench.directory.WriteFile("HOLLENT.CFG", kOld);
   const FileHandle file = bench.files.OpenRandom(kName);
-  bench.files.Write(file, Bytes("NEW"));
+  bench.files.WriteAt(file, 0, Bytes("NEW"));
   bench.files.Close(file);
   EXPECT_EQ(bench.directory.ReadFile("HOLLENT.CFG"), "NEW contents\r\n");
   EXPECT_EQ(bench.directory.ReadFile("hollent.cfg"), kOld);
 }
 
-TEST(FileServices, APartialWriteGoesOnWithTheRestAndFailsOnlyWhenNothingMoreIsStored) {
-  FileTestBench bench;
-  bench.faults.Inject({FileCall::kWrite, 0, OnFile("GRIXZARN.DAT"), 1, false, 5});
-  const FileHandle file = bench.files.OpenRandom("GRIXZARN.DAT");
-  bench.files.Write(file, Bytes("stored in two parts"));
-  bench.files.Close(file);
-  EXPECT_EQ(bench.directory.ReadFile("GRIXZARN.DAT"), "stored in two parts");
-  EXPECT_EQ(bench.faults.CountOf(FileCall::kWrite), 2);
+TEST(FileServices, APositionedWriteThatFailsPartWayPutsTheOldBytesBack) {
+  const auto data = OnFile("GRIXZARN.DAT");
+  const std::string longer = "0123456789abcdefghij";  // the write covers its bytes 2 to 11
+  const struct {
+    const char* situation;
+    std::string old_file;
+    Fault fault;
+    std::string_view message;
+  } cases[] = {
+      {"part stored, in a longer file", longer, {FileCall::kWriteAt, 0, data, 1, false, 4},
+       "Disk full"},
+      {"part stored, in a file that grows", "01234", {FileCall::kWriteAt, 0, data, 1, false, 6},
+       "Disk full"},
+      {"part stored, in an empty file", "", {FileCall::kWriteAt, 0, data, 1, false, 9},
+       "Disk full"},
+      {"nothing stored", longer, {FileCall::kWriteAt, 0, data, 1, false, 0}, "Disk full"},
+      {"the file-size limit", "01234", {FileCall::kWriteAt, EFBIG, data}, "Disk full"},
+      {"a device error", longer, {FileCall::kWriteAt, EIO, data}, "Device I/O error"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.situation);
+    FileTestBench bench;
+    bench.directory.WriteFile("GRIXZARN.DAT", c.old_file);
+    bench.faults.Inject(c.fault);
+    const FileHandle file = bench.files.OpenRandom("GRIXZARN.DAT");
+    const auto failure =
+        testing::FailureOf([&] { bench.files.WriteAt(file, 2, Bytes("NEW-RECORD")); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->message(), c.message);
+    bench.files.CloseAllOpenFiles([](const RunError&) {});
+    EXPECT_EQ(bench.directory.ReadFile("GRIXZARN.DAT"), c.old_file);
+  }
+}
 
-  bench.faults.Inject({FileCall::kWrite, 0, OnFile("GRIXZARN.DAT"), 1, true, 5});
-  const FileHandle full = bench.files.OpenRandom("GRIXZARN.DAT");
-  const auto failure = testing::FailureOf([&] { bench.files.Write(full, Bytes("0123456789")); });
-  ASSERT_TRUE(failure);
-  EXPECT_EQ(failure->message(), "Disk full");
-  EXPECT_EQ(bench.files.open_file_count(), 0u) << "closed before the failure is raised";
-  EXPECT_EQ(bench.directory.ReadFile("GRIXZARN.DAT"), "01234d in two parts");
+TEST(FileServices, AWriteOnlyFileGetsItsOldLengthBackWhereItsBytesCannotBeRead) {
+  FileTestBench bench;
+  bench.directory.WriteFile("GRIXZARN.DAT", "01234");
+  bench.faults.Inject({FileCall::kOpen, EACCES, test_support::OpeningExisting("DAT", O_RDWR)});
+  bench.faults.Inject({FileCall::kWriteAt, 0, OnFile("GRIXZARN.DAT"), 1, false, 8});
+  const FileHandle file = bench.files.OpenRandom("GRIXZARN.DAT");
+  EXPECT_TRUE(testing::FailureOf([&] { bench.files.WriteAt(file, 0, Bytes("NEW-RECORD")); }));
+  EXPECT_EQ(bench.directory.ReadFile("GRIXZARN.DAT"), "NEW-R") << "cut back to 5 bytes";
+}
+
+// A real file-size limit, in a child process (the limit is the process's), with SIGXFSZ
+// ignored so that the write fails instead of ending the process.
+TEST(FileServices, AWriteBeyondTheFileSizeLimitLeavesTheOldBytes) {
+  FileTestBench bench;
+  bench.directory.WriteFile("GRIXZARN.DAT", "0123456789");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{20, 20};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    PosixFileSystem real;
+    FileServices files(real, bench.directory.path());
+    const FileHandle file = files.OpenRandom("GRIXZARN.DAT");
+    const auto failure = testing::FailureOf(
+        [&] { files.WriteAt(file, 0, Bytes("a new record of 33 bytes, whole!!")); });
+    ::_exit(failure && failure->message() == "Disk full" ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write failed as Disk full";
+  EXPECT_EQ(bench.directory.ReadFile("GRIXZARN.DAT"), "0123456789");
 }
 
 TEST(FileServices, AFailureNamesTheCallOfTheFailingOperation) {
@@ -165,6 +207,56 @@ TEST(FileServices, AFailureNamesTheCallOfTheFailingOperation) {
   EXPECT_EQ(failure->where().line(), line);
   EXPECT_TRUE(std::string_view(failure->where().file_name()).ends_with("file_services_test.cpp"));
   EXPECT_EQ(bench.files.open_file_count(), 1u) << "left open for the report";
+}
+
+// Whether another opening of the file can take its lock now.
+bool LockIsFree(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const bool free = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  if (fd >= 0) ::close(fd);
+  return free;
+}
+
+TEST(FileServices, ALockHoldsUntilItGoesOrItsProcessEnds) {
+  FileTestBench bench;
+  const std::string path = bench.directory.PathOf("GRIXZARN.DAT");
+  {
+    const FileLock lock = bench.files.Lock("GRIXZARN.DAT");
+    EXPECT_TRUE(lock.held());
+    EXPECT_EQ(bench.directory.ReadFile("GRIXZARN.DAT"), "") << "a missing file is made";
+    EXPECT_FALSE(LockIsFree(path));
+    const FileHandle file = bench.files.OpenRandom("GRIXZARN.DAT");  // not held back by it
+    bench.files.Close(file);
+  }
+  EXPECT_TRUE(LockIsFree(path));
+
+  // A process killed while it holds the lock gives it up.
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const FileLock held = bench.files.Lock("GRIXZARN.DAT");
+    (void)!::write(ready[1], "L", 1);
+    ::pause();
+    ::_exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  EXPECT_FALSE(LockIsFree(path));
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  EXPECT_TRUE(LockIsFree(path));
+  ::close(ready[0]);
+  ::close(ready[1]);
+}
+
+TEST(FileServices, WhereTheFileCannotBeLockedTheLockIsEmptyAndNothingWaits) {
+  FileTestBench bench;
+  bench.faults.Inject({FileCall::kLock, ENOLCK});
+  EXPECT_FALSE(bench.files.Lock("GRIXZARN.DAT").held());
+  bench.faults.Inject({FileCall::kOpen, EMFILE});
+  EXPECT_FALSE(bench.files.Lock("GRIXZARN.DAT").held());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "file_test_directory.h"
 
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -51,5 +52,12 @@ std::vector<std::string> TestDirectory::Names(std::string_view subdirectory) con
 }
 
 bool RunningAsRoot() { return ::geteuid() == 0; }
+
+pid_t EndedProcessId() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  if (child < 0 || ::waitpid(child, nullptr, 0) != child) throw std::runtime_error("no child");
+  return child;
+}
 
 }  // namespace grixzarn::testing

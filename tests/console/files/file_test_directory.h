@@ -1,6 +1,8 @@
 #pragma once
 // A fresh directory for one test, removed with everything in it afterwards.
 
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,5 +32,8 @@ class TestDirectory {
 
 // Root ignores file modes, so tests that rely on them cannot run as root.
 bool RunningAsRoot();
+
+// The id of a process that has ended: what a run killed earlier leaves in its file names.
+pid_t EndedProcessId();
 
 }  // namespace grixzarn::testing

@@ -27,20 +27,17 @@ TEST(TextFile, LinesEndInCrLfAndEveryByteIsStoredUnchangedWithoutWrapping) {
   EXPECT_EQ(bench.directory.ReadFile("OUT.TXT"), every_byte + "end\r\n" " 0 " "-32768 \r\n");
 }
 
-TEST(TextFile, OutputGoesOutWhenTheBufferOf512BytesFillsAndAtClosing) {
+TEST(TextFile, TheWholeContentIsWrittenAtClosingAndOnlyThenAppearsUnderItsName) {
   FileTestBench bench;
   TextFile file(bench.files, "OUT.TXT");
-  Write(file, std::string(511, 'a'));
+  Write(file, std::string(1100, 'a'));
+  WriteLine(file, "b");
   EXPECT_EQ(bench.faults.CountOf(FileCall::kWrite), 0);
-  Write(file, "b");
-  EXPECT_EQ(bench.faults.CountOf(FileCall::kWrite), 1);
-  EXPECT_EQ(bench.directory.Names(), std::vector<std::string>{".OUT.TXT.1.new"});
-  Write(file, std::string(600, 'c'));
-  EXPECT_EQ(bench.faults.CountOf(FileCall::kWrite), 2);
+  EXPECT_FALSE(bench.directory.ReadFile("OUT.TXT"));
   file.Close();
-  EXPECT_EQ(bench.faults.CountOf(FileCall::kWrite), 3);
-  EXPECT_EQ(bench.directory.ReadFile("OUT.TXT"),
-            std::string(511, 'a') + "b" + std::string(600, 'c'));
+  EXPECT_EQ(bench.faults.CountOf(FileCall::kWrite), 1);
+  EXPECT_EQ(bench.directory.ReadFile("OUT.TXT"), std::string(1100, 'a') + "b\r\n");
+  EXPECT_EQ(bench.directory.Names(), std::vector<std::string>{"OUT.TXT"});
 }
 
 }  // namespace
