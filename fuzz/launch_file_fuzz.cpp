@@ -1,7 +1,9 @@
-// The launch file written for arbitrary records, over an old file or none, with writes cut
-// short or failing: the file holds exactly the lines the writer's rules give, every one
-// ended by CR LF and none longer than the longest possible line; a failure leaves the old
-// file whole; no new file is left behind and no descriptor open.
+// The launch file written for arbitrary records, over an old file or none, replaced or in
+// place, with writes cut short or failing and the process killed at any call: the file holds
+// exactly the lines the writer's rules give, every one ended by CR LF and none longer than
+// the longest possible line; a failure leaves an old file that was to be replaced whole, a
+// kill leaves it or the whole new one; no new file is left behind (after the next run, when
+// killed) and no descriptor open.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -9,6 +11,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -126,20 +129,45 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int error = input.PickValueInArray({0, ENOSPC, EIO});
     faults.Inject(Fault{FileCall::kWrite, error, {}, occurrence});
   }
+  // The directory takes no new file: the old one is written in place.
+  const bool in_place = old_exists && input.ConsumeIntegralInRange(0, 3) == 0;
+  if (in_place) faults.Inject(Fault{FileCall::kOpen, EACCES, Creating(".new"), 1, true});
+  // The process killed before one of its file calls.
+  const int kill_at =
+      input.ConsumeIntegralInRange(0, 3) == 0 ? input.ConsumeIntegralInRange(1, 40) : 0;
+  faults.KillAt(kill_at);
   const SettingsRecord record = AnyRecord(input);
   const std::string shown = Printable(std::string_view(reinterpret_cast<const char*>(data), size));
 
-  FileServices files(faults, "mem");
   bool failed = false;
-  try {
-    LaunchFileWriter(files).Write(record);
-  } catch (const RunError& error) {
-    failed = true;
-    Require(old_read_only || write_fails, "only a read-only file or a failing write fails",
-            shown);
-    files.CloseAllOpenFiles([](const RunError&) {});
+  {
+    FileServices files(faults, "mem");
+    try {
+      LaunchFileWriter(files).Write(record);
+    } catch (const RunError& error) {
+      failed = true;
+      Require(old_read_only || write_fails || faults.killed(),
+              "only a read-only file, a failing write or the process's end fails", shown);
+      files.CloseAllOpenFiles([](const RunError&) {});
+    }
   }
   const std::string final_name = old_exists ? name : "HOLLENT.CFG";
+  std::optional<std::string> left_by_killed;
+  if (faults.killed()) {
+    // The next run writes the file afresh and clears what the killed one left.
+    if (const std::string* contents = file_system.Contents(final_name)) left_by_killed = *contents;
+    file_system.NextProcess();
+    FileServices files(file_system, "mem");
+    failed = false;
+    try {
+      LaunchFileWriter(files).Write(record);
+    } catch (const RunError&) {
+      failed = true;
+      Require(old_read_only, "only a read-only file fails the next run", shown);
+      files.CloseAllOpenFiles([](const RunError&) {});
+    }
+  }
+  const bool written_in_place = in_place && !faults.killed();
   std::string names;
   for (const std::string& each : file_system.Names()) names += " [" + Printable(each) + "]";
   // A failure discards the unfinished file, so without an old file there is none.
@@ -150,7 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           shown + "\n  files:" + names + (failed ? " after a failure" : ""));
   Require(file_system.open_descriptors() == 0, "every path closes every descriptor", shown);
   if (failed) {
-    if (old_exists) {
+    if (old_exists && !written_in_place) {
       Require(*file_system.Contents(final_name) == old_file, "a failure leaves the old file whole",
               shown);
     }
@@ -168,5 +196,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(end - start <= kLongestLine, "no line is longer than the longest possible", shown);
   }
   Require(start == written.size(), "the file ends with a line end", shown);
+  if (left_by_killed && !in_place) {
+    Require(*left_by_killed == written || (old_exists && *left_by_killed == old_file),
+            "a killed run leaves the old file or the whole new one", shown);
+  }
   return 0;
 }

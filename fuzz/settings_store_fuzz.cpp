@@ -1,6 +1,7 @@
 // Loading and saving arbitrary data files, of any length, under any letter case, read-only or
 // not, with reads and writes cut short or failing: exactly the record's 33 bytes are read,
-// a save changes only those bytes, and no descriptor is left open on any path.
+// a save changes only those bytes or, when it fails, none, and no descriptor is left open on
+// any path.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -48,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string name = input.PickValueInArray(kNamesOnDisk);
   const bool exists = input.ConsumeBool();
   const bool read_only = exists && input.ConsumeBool();
-  faults.LimitTransfer(input.ConsumeIntegralInRange<std::size_t>(0, 40));
+  const auto transfer_limit = input.ConsumeIntegralInRange<std::size_t>(0, 40);
+  faults.LimitTransfer(transfer_limit);
   const std::string original = input.ConsumeRandomLengthString(100);
   if (exists) file_system.Put(name, original, read_only);
   const std::string shown = Printable(original);
@@ -75,11 +77,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (auto& byte : saved) byte = static_cast<std::uint8_t>(byte ^ input.ConsumeIntegral<std::uint8_t>());
   const bool write_fails = input.ConsumeBool();
   if (write_fails) {
-    const int occurrence = input.ConsumeIntegralInRange(1, 3);
-    // 0: the write stores nothing, as a full disk does.
-    const int error = input.PickValueInArray({0, ENOSPC, EIO});
-    faults.Inject(Fault{FileCall::kWrite, error, {}, occurrence});
+    // The record's write fails, or stores only part of the record, as a full disk or a
+    // file-size limit has it.
+    const int error = input.PickValueInArray({0, ENOSPC, EIO, EFBIG});
+    const auto stored = input.ConsumeIntegralInRange<std::size_t>(0, kRecordSize - 1);
+    faults.Inject(error == 0 ? Fault{FileCall::kWriteAt, 0, {}, 1, false, stored}
+                             : Fault{FileCall::kWriteAt, error});
   }
+  const bool cut_short = transfer_limit > 0 && transfer_limit < kRecordSize;
   const std::string on_disk = file_system.Names()[0];
   const std::string before = *file_system.Contents(on_disk);
   bool failed = false;
@@ -87,8 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     store.Save(FromBytes(saved));
   } catch (const RunError& error) {
     failed = true;
-    Require(read_only || write_fails, "only a read-only file or a failing write fails a save",
-            shown);
+    Require(read_only || write_fails || cut_short,
+            "only a read-only file or a write that stores less fails a save", shown);
     if (read_only) {
       Require(error.code() == RunErrorCode::kPathFileAccessError,
               "saving to a read-only file is a file access error", shown);
@@ -101,13 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (before.size() > kRecordSize) want += before.substr(kRecordSize);
     Require(after == want, "a save writes the 33 bytes and keeps the rest of the file", shown);
   } else {
-    Require(after.size() <= std::max(before.size(), kRecordSize),
-            "a failed save writes nothing beyond the record", shown);
-    if (before.size() > kRecordSize) {
-      Require(after.substr(kRecordSize) == before.substr(kRecordSize),
-              "a failed save keeps the bytes after the record", shown);
-    }
-    if (read_only) Require(after == before, "a refused save changes nothing", shown);
+    Require(after == before, "a failed save leaves the file as it was: no torn record", shown);
   }
   Require(file_system.Names().size() == 1, "saving adds no file", shown);
   Require(file_system.open_descriptors() == 0, "every path closes the file", shown);

@@ -1,16 +1,16 @@
 """Instances racing in one directory: each quits at the same moment as another, and the files
-they leave are always one writer's whole work, never a mix, never cut short, and no
-temporary file stays behind."""
+they leave are always one writer's whole work: the record and the launch file of the same
+instance, never cut short, and no temporary file stays behind."""
 
 import os
 import subprocess
 import threading
 import unittest
 
+from piped_runs import RECORD, files_of
 from tmux_harness import BIN, remove_folder, temp_folder
 
 PAIRS = 200
-RECORD = b"ON OFF9600 ATDP5551234" + b"3" + bytes([2, 0, 1, 0]) + b"OFFOFF"
 # Up to the quitting key, each instance of a pair types a different number to dial.
 NUMBERS = (b"1111111", b"2222222")
 
@@ -22,14 +22,6 @@ def start(workdir, number):
     process.stdin.write(b"g" + number + b"\r")
     process.stdin.flush()
     return process
-
-
-def files_of(workdir):
-    result = {}
-    for name in os.listdir(workdir):
-        with open(os.path.join(workdir, name), "rb") as f:
-            result[name] = f.read()
-    return result
 
 
 class RacingInstances(unittest.TestCase):
@@ -87,8 +79,9 @@ class RacingInstances(unittest.TestCase):
                 if left not in outcomes:
                     mixes += 1  # the record of one, the launch file of the other
                 remove_folder(workdir)
-        print(f"\n  {PAIRS} pairs raced; {mixes} left the record of one and the launch file "
-              "of the other")
+        print(f"\n  {PAIRS} pairs ({2 * PAIRS} instances) raced; {PAIRS - mixes} left one "
+              f"instance's record and launch file, {mixes} a mix")
+        self.assertEqual(mixes, 0, "a record beside the other instance's launch file")
 
 
 if __name__ == "__main__":
