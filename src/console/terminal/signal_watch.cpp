@@ -168,7 +168,7 @@ void SignalWatch::StopNow(int stop_signal) {
   sigemptyset(&default_action.sa_mask);
   struct sigaction ours {};
   sigaction(stop_signal, &default_action, &ours);
-  raise(stop_signal);  // the process stops here, until SIGCONT
+  kill(0, stop_signal);  // this process stops here, until SIGCONT
   sigaction(stop_signal, &ours, nullptr);
 }
 

@@ -37,9 +37,10 @@ class SignalWatch {
   // True once per resize.
   bool TakeResize();
 
-  // Stops the process by the default action of `stop_signal` and returns once it is
-  // continued; at once when the kernel discards the stop, as it does for a process group
-  // that no shell can continue (an orphaned one).
+  // Stops the job (this process's group, as the terminal's own stop key would) by the
+  // default action of `stop_signal`, so that the shell sees the job stopped even when the
+  // program runs under a script; returns once continued. Returns at once when the kernel
+  // discards the stop, as it does for a group that no shell can continue (an orphaned one).
   static void StopNow(int stop_signal);
 };
 
