@@ -224,7 +224,8 @@ class SignalsFromOutside(unittest.TestCase):
         folder = temp_folder("grixzarn-limit-")
         script = os.path.join(folder, "limited.sh")
         with open(script, "w") as f:
-            f.write(f"#!/bin/sh\nexec prlimit --fsize=18 {os.path.abspath(BIN)} \"$@\"\n")
+            # No byte fits: the write that meets the limit gets SIGXFSZ as well as EFBIG.
+            f.write(f"#!/bin/sh\nexec prlimit --fsize=0 {os.path.abspath(BIN)} \"$@\"\n")
         os.chmod(script, 0o755)
         with TmuxRun(env={"GRIXZARN_BIN": script}) as run:
             run.wait_for_text("(!) Abort!")
