@@ -52,12 +52,6 @@ void FaultInjector::Die() {
   killed_ = true;
 }
 
-template <typename Call>
-auto FaultInjector::Pass(FileCallSeen seen, Call call) -> decltype(call()) {
-  if (const Armed* armed = Meet(std::move(seen))) return -armed->fault.error;
-  return call();
-}
-
 std::size_t FaultInjector::Limited(std::size_t count) const {
   return transfer_limit_ == 0 ? count : std::min(count, transfer_limit_);
 }
@@ -68,13 +62,10 @@ std::string FaultInjector::PathOf(int fd) const {
 }
 
 int FaultInjector::Open(const std::string& path, int flags, mode_t mode) {
-  const int fd = Pass({FileCall::kOpen, path, flags}, [&] { return inner_.Open(path, flags, mode); });
+  const int fd =
+      Pass({FileCall::kOpen, path, flags}, [&] { return inner_.Open(path, flags, mode); });
   if (fd >= 0) open_paths_[fd] = path;
   return fd;
-}
-
-ssize_t FaultInjector::Read(int fd, void* buffer, std::size_t count) {
-  return Pass({FileCall::kRead, PathOf(fd)}, [&] { return inner_.Read(fd, buffer, Limited(count)); });
 }
 
 template <typename Store>
@@ -99,35 +90,6 @@ ssize_t FaultInjector::WriteAt(int fd, const void* buffer, std::size_t count, of
   });
 }
 
-off_t FaultInjector::Seek(int fd, off_t offset, int whence) {
-  return Pass({FileCall::kSeek, PathOf(fd)}, [&] { return inner_.Seek(fd, offset, whence); });
-}
-
-int FaultInjector::Truncate(int fd, off_t length) {
-  return Pass({FileCall::kTruncate, PathOf(fd)}, [&] { return inner_.Truncate(fd, length); });
-}
-
-int FaultInjector::Sync(int fd) {
-  return Pass({FileCall::kSync, PathOf(fd)}, [&] { return inner_.Sync(fd); });
-}
-
-int FaultInjector::StatOpen(int fd, struct stat& status) {
-  return Pass({FileCall::kStatOpen, PathOf(fd)}, [&] { return inner_.StatOpen(fd, status); });
-}
-
-int FaultInjector::ChangeMode(int fd, mode_t mode) {
-  return Pass({FileCall::kChangeMode, PathOf(fd)}, [&] { return inner_.ChangeMode(fd, mode); });
-}
-
-int FaultInjector::ChangeOwner(int fd, uid_t owner, gid_t group) {
-  return Pass({FileCall::kChangeOwner, PathOf(fd)},
-              [&] { return inner_.ChangeOwner(fd, owner, group); });
-}
-
-int FaultInjector::Lock(int fd) {
-  return Pass({FileCall::kLock, PathOf(fd)}, [&] { return inner_.Lock(fd); });
-}
-
 int FaultInjector::Close(int fd) {
   const Armed* armed = Meet({FileCall::kClose, PathOf(fd)});
   if (killed_) return -EIO;  // the descriptor went with the process
@@ -135,30 +97,6 @@ int FaultInjector::Close(int fd) {
   const int result = inner_.Close(fd);
   open_paths_.erase(fd);
   return armed != nullptr ? -armed->fault.error : result;
-}
-
-int FaultInjector::Stat(const std::string& path, struct stat& status) {
-  return Pass({FileCall::kStat, path}, [&] { return inner_.Stat(path, status); });
-}
-
-int FaultInjector::LinkStat(const std::string& path, struct stat& status) {
-  return Pass({FileCall::kLinkStat, path}, [&] { return inner_.LinkStat(path, status); });
-}
-
-int FaultInjector::ReadLink(const std::string& path, std::string& target) {
-  return Pass({FileCall::kReadLink, path}, [&] { return inner_.ReadLink(path, target); });
-}
-
-int FaultInjector::Rename(const std::string& from, const std::string& to) {
-  return Pass({FileCall::kRename, to}, [&] { return inner_.Rename(from, to); });
-}
-
-int FaultInjector::Unlink(const std::string& path) {
-  return Pass({FileCall::kUnlink, path}, [&] { return inner_.Unlink(path); });
-}
-
-int FaultInjector::ListDirectory(const std::string& path, std::vector<std::string>& names) {
-  return Pass({FileCall::kListDirectory, path}, [&] { return inner_.ListDirectory(path, names); });
 }
 
 }  // namespace grixzarn::test_support

@@ -72,23 +72,55 @@ class FaultInjector final : public FileSystem {
   int CountOf(FileCall call) const;
 
   int Open(const std::string& path, int flags, mode_t mode) override;
-  ssize_t Read(int fd, void* buffer, std::size_t count) override;
   ssize_t Write(int fd, const void* buffer, std::size_t count) override;
   ssize_t WriteAt(int fd, const void* buffer, std::size_t count, off_t offset) override;
-  off_t Seek(int fd, off_t offset, int whence) override;
-  int Truncate(int fd, off_t length) override;
-  int Sync(int fd) override;
-  int StatOpen(int fd, struct stat& status) override;
-  int ChangeMode(int fd, mode_t mode) override;
-  int ChangeOwner(int fd, uid_t owner, gid_t group) override;
-  int Lock(int fd) override;
   int Close(int fd) override;
-  int Stat(const std::string& path, struct stat& status) override;
-  int LinkStat(const std::string& path, struct stat& status) override;
-  int ReadLink(const std::string& path, std::string& target) override;
-  int Rename(const std::string& from, const std::string& to) override;
-  int Unlink(const std::string& path) override;
-  int ListDirectory(const std::string& path, std::vector<std::string>& names) override;
+  // Calls on a descriptor are known by the path it was opened with; a rename by its target.
+  ssize_t Read(int fd, void* buffer, std::size_t count) override {
+    return Pass({FileCall::kRead, PathOf(fd)},
+                [&] { return inner_.Read(fd, buffer, Limited(count)); });
+  }
+  off_t Seek(int fd, off_t offset, int whence) override {
+    return Pass({FileCall::kSeek, PathOf(fd)}, [&] { return inner_.Seek(fd, offset, whence); });
+  }
+  int Truncate(int fd, off_t length) override {
+    return Pass({FileCall::kTruncate, PathOf(fd)}, [&] { return inner_.Truncate(fd, length); });
+  }
+  int Sync(int fd) override {
+    return Pass({FileCall::kSync, PathOf(fd)}, [&] { return inner_.Sync(fd); });
+  }
+  int StatOpen(int fd, struct stat& status) override {
+    return Pass({FileCall::kStatOpen, PathOf(fd)}, [&] { return inner_.StatOpen(fd, status); });
+  }
+  int ChangeMode(int fd, mode_t mode) override {
+    return Pass({FileCall::kChangeMode, PathOf(fd)}, [&] { return inner_.ChangeMode(fd, mode); });
+  }
+  int ChangeOwner(int fd, uid_t owner, gid_t group) override {
+    return Pass({FileCall::kChangeOwner, PathOf(fd)},
+                [&] { return inner_.ChangeOwner(fd, owner, group); });
+  }
+  int Lock(int fd) override {
+    return Pass({FileCall::kLock, PathOf(fd)}, [&] { return inner_.Lock(fd); });
+  }
+  int Stat(const std::string& path, struct stat& status) override {
+    return Pass({FileCall::kStat, path}, [&] { return inner_.Stat(path, status); });
+  }
+  int LinkStat(const std::string& path, struct stat& status) override {
+    return Pass({FileCall::kLinkStat, path}, [&] { return inner_.LinkStat(path, status); });
+  }
+  int ReadLink(const std::string& path, std::string& target) override {
+    return Pass({FileCall::kReadLink, path}, [&] { return inner_.ReadLink(path, target); });
+  }
+  int Rename(const std::string& from, const std::string& to) override {
+    return Pass({FileCall::kRename, to}, [&] { return inner_.Rename(from, to); });
+  }
+  int Unlink(const std::string& path) override {
+    return Pass({FileCall::kUnlink, path}, [&] { return inner_.Unlink(path); });
+  }
+  int ListDirectory(const std::string& path, std::vector<std::string>& names) override {
+    return Pass({FileCall::kListDirectory, path},
+                [&] { return inner_.ListDirectory(path, names); });
+  }
   pid_t ProcessId() override { return acting_as_ != 0 ? acting_as_ : inner_.ProcessId(); }
   bool ProcessRuns(pid_t pid) override { return inner_.ProcessRuns(pid); }
   std::uint64_t UnpredictableNumber() override { return inner_.UnpredictableNumber(); }
@@ -107,7 +139,10 @@ class FaultInjector final : public FileSystem {
   void Die();
   // The call itself unless it meets a fault, which it then fails with.
   template <typename Call>
-  auto Pass(FileCallSeen seen, Call call) -> decltype(call());
+  auto Pass(FileCallSeen seen, Call call) -> decltype(call()) {
+    if (const Armed* armed = Meet(std::move(seen))) return -armed->fault.error;
+    return call();
+  }
   std::size_t Limited(std::size_t count) const;
   std::string PathOf(int fd) const;
 
