@@ -155,8 +155,8 @@ class HardLinks(unittest.TestCase):
 @unittest.skipUnless(os.geteuid() == 0 and shutil.which("setpriv"),
                      "needs root and setpriv to run the program as a second user")
 class AnotherUsersLaunchFile(unittest.TestCase):
-    def test_in_a_shared_folder_it_is_written_in_place_and_keeps_its_owner(self):
-        for mode in (0o1777, 0o777):
+    def test_in_a_shared_or_closed_folder_it_is_written_in_place_and_keeps_its_owner(self):
+        for mode in (0o1777, 0o777, 0o555):
             with self.subTest(folder_mode=oct(mode)):
                 folder = prepared_folder(mode)
                 launch = os.path.join(folder, "HOLLENT.CFG")

@@ -115,12 +115,12 @@ TEST(OutputReplacement, ReplacesOnlyWhereTheNewFileKeepsAllTheOldOneHad) {
   }
 }
 
-// The program run by a second user on a file of the first, in a directory both may write:
-// shared and sticky, or open to all. Either way the file is written in place and keeps its
-// owner.
-TEST(OutputReplacement, AnotherUsersFileInASharedDirectoryIsWrittenInPlaceAndKeepsItsOwner) {
+// The program run by a second user on a file of the first that both may write, in a
+// directory shared and sticky, open to all, or closed to new files. Each way the file is
+// written in place and keeps its owner.
+TEST(OutputReplacement, AnotherUsersFileIsWrittenInPlaceAndKeepsItsOwner) {
   if (!RunningAsRoot()) GTEST_SKIP() << "needs root to act as a second user";
-  for (const mode_t directory_mode : {mode_t{01777}, mode_t{0777}}) {
+  for (const mode_t directory_mode : {mode_t{01777}, mode_t{0777}, mode_t{0555}}) {
     SCOPED_TRACE(directory_mode);
     FileTestBench bench;
     ASSERT_EQ(::chmod(bench.directory.path().c_str(), directory_mode), 0);
