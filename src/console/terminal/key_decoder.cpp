@@ -43,6 +43,7 @@ void KeyDecoder::Expire(Clock::time_point now) {
   if (!due || now < *due) return;
   now_ = now;
   CutShort();
+  if (state_ == State::kGround) dropping_begun_ = false;
 }
 
 std::optional<KeyDecoder::Clock::time_point> KeyDecoder::deadline() const {
@@ -52,11 +53,11 @@ std::optional<KeyDecoder::Clock::time_point> KeyDecoder::deadline() const {
 
 void KeyDecoder::Clear() {
   keys_.Clear();
-  state_ = State::kGround;
-  escape_prefix_ = false;
+  dropping_begun_ = state_ != State::kGround;
 }
 
 void KeyDecoder::Step(std::uint8_t byte) {
+  if (state_ == State::kGround) dropping_begun_ = false;
   switch (state_) {
     case State::kGround:
       return Ground(byte);

@@ -64,7 +64,8 @@ class KeyDecoder {
   bool has_key() const { return !keys_.empty(); }
   // Pre: has_key().
   KeyEvent TakeKey() { return keys_.Pop(); }
-  // Drops queued keys and anything pending (type-ahead discarded).
+  // Drops queued keys (type-ahead discarded). A sequence, string or character begun is read
+  // to its end as it comes and dropped too, so that its rest is not taken for keys.
   void Clear();
   // Bells owed for keys dropped because the type-ahead was full.
   int TakeBells() { return keys_.TakeBells(); }
@@ -100,7 +101,9 @@ class KeyDecoder {
   // Decides what is pending as if nothing more will come.
   void CutShort();
   void EmitPrefixEscape();
-  void Emit(KeyEvent key) { keys_.Push(key, now_); }
+  void Emit(KeyEvent key) {
+    if (!dropping_begun_) keys_.Push(key, now_);
+  }
   // The terminal's own key string equal to the bytes of the sequence read, if any.
   std::optional<KeyEvent> KeyStringKey() const;
   void Record(std::uint8_t byte);
@@ -110,6 +113,8 @@ class KeyDecoder {
   State state_ = State::kGround;
   // An earlier ESC stands before the pending one: Esc typed, or rxvt's Alt on a sequence key.
   bool escape_prefix_ = false;
+  // What was begun before Clear yields nothing: set until the decoder is back in kGround.
+  bool dropping_begun_ = false;
   EscapeSequence sequence_;
   // The bytes of the sequence being read, from its ESC, to match the key strings.
   std::array<char, kLongestKeyString> raw_{};

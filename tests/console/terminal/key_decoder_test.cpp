@@ -287,14 +287,33 @@ TEST(KeyDecoder, OtherCharsetsPassHighBytesAsTheyAreAndStillDecodeSequences) {
   }
 }
 
-TEST(KeyDecoder, ClearDropsQueuedKeysAndWhatIsPending) {
+TEST(KeyDecoder, ClearDropsQueuedKeysAndTheRestOfWhatWasBegun) {
+  // The rest of a sequence or a string begun before is read as part of it, not as keys.
+  const struct {
+    std::string_view before, after;
+  } cases[] = {
+      {"ab\x1b[1", ";5Dx"},      // Ctrl-Left typed ahead
+      {"\x1b]2;ti", "tle\ax"},   // a title string
+      {"\x1bP1$r", "0m\x1b\\x"},  // a reply
+      {"\x1b", "[Ax"},           // Up
+      {"\xe2\x96", "\x91x"},      // a character
+  };
+  for (const auto& c : cases) {
+    KeyDecoder decoder(Charset::kUtf8);
+    decoder.Feed(c.before, kStart);
+    decoder.Clear();
+    EXPECT_FALSE(decoder.has_key());
+    decoder.Feed(c.after, kStart + milliseconds(1));
+    decoder.Expire(kStart + std::chrono::seconds(1));
+    EXPECT_EQ(TakeAll(decoder), std::vector{Ordinary('x')}) << Visible(c.before);
+  }
+  // A lone ESC typed ahead is dropped once its time is up.
   KeyDecoder decoder(Charset::kUtf8);
-  decoder.Feed("ab\x1b[1", kStart);
+  decoder.Feed("\x1b", kStart);
   decoder.Clear();
-  EXPECT_FALSE(decoder.has_key());
-  EXPECT_EQ(decoder.deadline(), std::nullopt);
-  decoder.Feed("A", kStart + milliseconds(1));
-  EXPECT_EQ(TakeAll(decoder), std::vector{Ordinary('A')});
+  decoder.Expire(kStart + KeyDecoder::kEscapeTimeout);
+  decoder.Feed("x", kStart + KeyDecoder::kEscapeTimeout);
+  EXPECT_EQ(TakeAll(decoder), std::vector{Ordinary('x')});
 }
 
 // Feeds `input` cut at `cut` (0: whole), the parts a short gap apart, then lets what is
