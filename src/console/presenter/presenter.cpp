@@ -10,6 +10,8 @@ namespace grixzarn {
 
 namespace {
 
+// Painting the cursor's row first is tried for frames that change at most this many rows.
+constexpr std::size_t kRowsForCursorRowFirst = 4;
 // How many shifts of the window are tried, the best matching first.
 constexpr int kShiftsTried = 2;
 // Erasing the screen is tried when the cells as they stand cost more than this many bytes
@@ -174,8 +176,7 @@ Presenter::Attempt Presenter::Try(const Frame& frame, Extent visible,
     }
     painter.ScrollRegion(preparation.shift);
   }
-  painter.PaintChanges(frame, visible,
-                       preparation.cursor_row_first ? attempt.state.cursor.row : 0);
+  painter.PaintChanges(frame, visible, preparation.rows, attempt.rows_painted);
   // A hidden cursor stays wherever painting left it: nobody sees it, and the place is sent
   // once it shows again, or when the session ends.
   if (frame.cursor_visible) {
@@ -195,8 +196,17 @@ void Presenter::PaintCells(const Frame& frame, Extent visible, std::string& out)
     return;
   }
   // Where the cursor already is, changes cost no move to reach: the prompt row blanked where
-  // the typing ended, say, before the menu's value is written above it.
-  if (state_.cursor.row != 0) keep_cheaper(Try(frame, visible, {false, 0, std::nullopt, true}));
+  // the typing ended, say, before the menu's value is written above it. Worth trying where
+  // the cursor's row was painted after others, and few rows were: it saves one move at most.
+  const std::vector<int>& painted = best.rows_painted;
+  if (const auto at = std::find(painted.begin(), painted.end(), state_.cursor.row);
+      painted.size() <= kRowsForCursorRowFirst && at != painted.end() && at != painted.begin()) {
+    std::vector<int> rows{*at};
+    for (const int row : painted) {
+      if (row != *at) rows.push_back(row);
+    }
+    keep_cheaper(Try(frame, visible, {false, 0, std::nullopt, std::move(rows)}));
+  }
   // Scrolling pays only where rows changed: more bytes than a row has cells.
   const int window = state_.region_bottom;
   if (window != 0 && static_cast<int>(best.bytes.size()) > visible.columns) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "console/presenter/presenter_glyphs.h"
 #include "console/presenter/presenter_painter.h"
@@ -55,12 +56,13 @@ class Presenter {
     bool erase_display = false;
     int shift = 0;                                  // of the text window, up when positive
     std::optional<std::uint8_t> scroll_background;  // for the rows scrolled in, with bce
-    bool cursor_row_first = false;  // the row the cursor is on painted before the others
+    std::vector<int> rows = {};  // the rows to paint, in this order; empty: all, from the top
   };
   // One way of drawing a frame, worked out on a copy of the state.
   struct Attempt {
     std::string bytes;
     TerminalState state;
+    std::vector<int> rows_painted = {};  // in the order painted
   };
   Attempt Try(const Frame& frame, Extent visible, const Preparation& preparation) const;
   // Paints the frame's cells and places the cursor by the cheapest of the ways tried: as

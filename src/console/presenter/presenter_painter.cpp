@@ -59,20 +59,26 @@ void FramePainter::ScrollRegion(int shift) {
   state_.picture.Scroll(1, bottom, shift, blank);
 }
 
-void FramePainter::PaintChanges(const Frame& frame, Extent visible, int first_row) {
-  const bool first_shown = first_row >= 1 && first_row <= visible.rows;
-  if (first_shown) PaintRow(frame, first_row, visible.columns);
-  for (int row = 1; row <= visible.rows; ++row) {
-    if (!first_shown || row != first_row) PaintRow(frame, row, visible.columns);
+void FramePainter::PaintChanges(const Frame& frame, Extent visible, const std::vector<int>& rows,
+                                std::vector<int>& painted) {
+  const auto paint = [&](int row) {
+    if (PaintRow(frame, row, visible.columns)) painted.push_back(row);
+  };
+  if (rows.empty()) {
+    for (int row = 1; row <= visible.rows; ++row) paint(row);
+  } else {
+    for (const int row : rows) paint(row);
   }
 }
 
-void FramePainter::PaintRow(const Frame& frame, int row, int columns) {
+bool FramePainter::PaintRow(const Frame& frame, int row, int columns) {
+  bool painted = false;
   for (int column = 1; column <= columns;) {
     if (Shows(frame, row, column)) {
       ++column;
       continue;
     }
+    painted = true;
     if (const int erased = EraseFrom(frame, row, column, columns); erased > 0) {
       column += erased;
       continue;
@@ -81,6 +87,7 @@ void FramePainter::PaintRow(const Frame& frame, int row, int columns) {
     Write(frame.At(row, column), row, column);
     ++column;
   }
+  return painted;
 }
 
 void FramePainter::MoveToCell(const Frame& frame, int row, int column) {

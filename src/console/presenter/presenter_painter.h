@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "console/presenter/presenter_glyphs.h"
 #include "console/presenter/presenter_moves.h"
@@ -50,12 +51,15 @@ class FramePainter {
   // Scrolls rows 1..region_bottom up by `shift` rows (down when negative) with line feeds
   // on the region's bottom row or reverse indexes on its top row.
   void ScrollRegion(int shift);
-  // Writes every visible cell whose picture differs from the frame, row by row from the top;
-  // `first_row` (when a visible row) before all others.
-  void PaintChanges(const Frame& frame, Extent visible, int first_row = 0);
+  // Writes every visible cell whose picture differs from the frame, row by row from the top,
+  // or only on `rows` in their order where given. Appends the rows that needed painting to
+  // `painted`.
+  void PaintChanges(const Frame& frame, Extent visible, const std::vector<int>& rows,
+                    std::vector<int>& painted);
 
  private:
-  void PaintRow(const Frame& frame, int row, int columns);
+  // False when the row needed nothing.
+  bool PaintRow(const Frame& frame, int row, int columns);
   // Erases from a changed blank cell to the end of the row (EL), or along a run of blank
   // cells (ECH), when that beats writing spaces. Returns the columns dealt with, 0 for none.
   int EraseFrom(const Frame& frame, int row, int column, int columns);
