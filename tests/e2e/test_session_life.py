@@ -38,8 +38,18 @@ def process_state(pid):
         return None
 
 
+def pane_flag(run, name):
+    """A mode of the pane as tmux holds it: cursor_flag (the cursor shown), keypad_flag and
+    keypad_cursor_flag (the keypad and cursor keys in application mode)."""
+    return run._tmux("display-message", "-p", "-t", "0", f"#{{{name}}}").stdout.strip() == "1"
+
+
 def cursor_shown(run):
-    return run._tmux("display-message", "-p", "-t", "0", "#{cursor_flag}").stdout.strip() == "1"
+    return pane_flag(run, "cursor_flag")
+
+
+def keypad_mode(run):
+    return pane_flag(run, "keypad_flag") or pane_flag(run, "keypad_cursor_flag")
 
 
 class ShellPane(TmuxRun):
@@ -106,12 +116,14 @@ class StopAndContinue(unittest.TestCase):
 
     def assert_given_back(self, pane, pid, before):
         """While the program is stopped: the shell's terminal settings as before the program
-        started, the cursor shown, autowrap on and no scroll region left (a line longer than
-        the screen wraps, and lines printed on the last row scroll the whole screen)."""
+        started, the cursor shown, keypad mode off, autowrap on and no scroll region left (a
+        line longer than the screen wraps, and lines printed on the last row scroll the whole
+        screen)."""
         wait_until(lambda: process_state(pid) == "T", 30, "the program to stop")
         pane.wait_for_text("Stopped")
         self.assertEqual(pane.stty_now("stty.stopped"), before)
         self.assertTrue(cursor_shown(pane))
+        self.assertFalse(keypad_mode(pane))
         pane.command("printf '%0100d\\n' 0; seq 1 3")
         wanted = ["0" * 80, "0" * 20, "1", "2", "3", "$"]
         pane.wait_for(lambda rows: rows[-6:] == wanted, what="the output below the menu")
@@ -120,6 +132,7 @@ class StopAndContinue(unittest.TestCase):
         pane.command("fg")
         pane.wait_for(lambda rows: rows == menu_with_skill(skill), what="the whole menu again")
         self.assertNotEqual(process_state(pid), "T")
+        self.assertTrue(keypad_mode(pane), "the session's modes are set again")
 
     def test_a_stop_gives_the_terminal_back_and_fg_takes_it_again(self):
         for name, shell in SHELLS:

@@ -28,6 +28,12 @@ void TerminalHold::Show() {
 void TerminalHold::GiveBack() noexcept {
   if (!held_) return;
   held_ = false;
+  // Put in the background meanwhile (stopped from outside, then bg): the terminal is the
+  // shell's now, and changing its settings from here would only stop the job once more.
+  if (keyboard_ != nullptr && keyboard_->InBackground()) {
+    crash_restore::Withdraw();
+    return;
+  }
   if (display_ != nullptr) {
     try {
       display_->End();
