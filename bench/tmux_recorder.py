@@ -12,7 +12,6 @@ import shutil
 import subprocess
 import tempfile
 import time
-import uuid
 
 from sgr_colours import apply_sgr, shown_foreground
 
@@ -32,7 +31,8 @@ def tmux_available():
 class Recorder:
     def __init__(self, command, workdir, width=80, height=25, term="tmux-256color", env=None):
         self.control = tempfile.mkdtemp(prefix="grixzarn-bench-")
-        self.socket = "grixzarn-bench-" + uuid.uuid4().hex[:12]
+        # In the control folder, which goes away with the socket tmux leaves behind.
+        self.socket = os.path.join(self.control, "tmux.socket")
         self.width, self.height = width, height
         self.log = os.path.join(self.control, "received")
         start = os.path.join(self.control, "start.sh")
@@ -55,7 +55,7 @@ class Recorder:
         self._tmux("pipe-pane", "-O", "-t", "0", f"cat >> {shlex.quote(self.log)}")
 
     def _tmux(self, *args):
-        return subprocess.run(["tmux", "-L", self.socket, *args], check=True,
+        return subprocess.run(["tmux", "-S", self.socket, *args], check=True,
                               capture_output=True, text=True)
 
     # Steps -----------------------------------------------------------------------------
@@ -147,7 +147,7 @@ class Recorder:
             return int(f.read().strip() or -1)
 
     def close(self):
-        subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True)
+        subprocess.run(["tmux", "-S", self.socket, "kill-server"], capture_output=True)
         shutil.rmtree(self.control, ignore_errors=True)
 
     def __enter__(self):

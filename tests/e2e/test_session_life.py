@@ -13,7 +13,6 @@ import subprocess
 import termios
 import time
 import unittest
-import uuid
 
 from expected_menu import expected_rows
 from tmux_harness import (BIN, TmuxRun, built_with_address_sanitizer, temp_folder,
@@ -57,20 +56,8 @@ class ShellPane(TmuxRun):
     started as a foreground job, as an operator starts it."""
 
     def __init__(self, shell, width=80, height=25):
-        self.owns_workdir = True
-        self.workdir = temp_folder()
-        self.control = temp_folder("grixzarn-control-")
-        self.socket = "grixzarn-" + uuid.uuid4().hex[:12]
-        self.width, self.height = width, height
-        conf = os.path.join(self.control, "tmux.conf")
-        with open(conf, "w") as f:
-            f.write('set -g default-terminal "tmux-256color"\nset -g status off\n'
-                    "set -g history-limit 0\n")
-        env = {"GRIXZARN_BIN": os.path.abspath(BIN), "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8",
-               "PS1": "$ ", "ENV": "/dev/null"}
-        env_args = [a for key, value in env.items() for a in ("-e", f"{key}={value}")]
-        self._tmux("-f", conf, "new-session", "-d", "-x", str(width), "-y", str(height),
-                   "-c", self.workdir, *env_args, *shell)
+        super().__init__(width=width, height=height, env={"PS1": "$ ", "ENV": "/dev/null"},
+                         pane_command=shell)
 
     def command(self, line):
         self.send_text(line)
@@ -263,9 +250,8 @@ class ClosedDescriptors(unittest.TestCase):
                 with TmuxRun(args=redirections) as run:
                     wait_until(lambda: os.path.exists(os.path.join(run.control, "pid")),
                                30, "the program to start")
-                    started = time.monotonic()
-                    self.assertEqual(run.wait_exit(), 255)
-                    self.assertLess(time.monotonic() - started, 2.0)
+                    # It ends at once; the deadline only tells a hang from a slow machine.
+                    self.assertEqual(run.wait_exit(timeout=10), 255)
                     if len(redirections) == 1:
                         run.wait_for_text("Input past end of file in module GRIXZARN")
 

@@ -13,7 +13,6 @@ import shutil
 import subprocess
 import tempfile
 import time
-import uuid
 
 BIN = os.environ.get("GRIXZARN_BIN") or os.path.join(
     os.path.dirname(__file__), "..", "..", "build", "grixzarn")
@@ -96,10 +95,12 @@ class TmuxRun:
     """One run of the program in a fresh tmux server of its own.
 
     `files` maps names to bytes written into the work folder before the program starts, so
-    the program never loads before its files are there."""
+    the program never loads before its files are there. `pane_command`, when given, runs in
+    the pane instead of the program's wrapper (an interactive shell, say)."""
 
     def __init__(self, workdir=None, width=80, height=25, term="tmux-256color",
-                 env=None, args=(), stdin=None, stdout=None, prefix="", files=None):
+                 env=None, args=(), stdin=None, stdout=None, prefix="", files=None,
+                 pane_command=None):
         # A folder given by the caller outlives the run (a test may start several in it).
         self.owns_workdir = workdir is None
         self.workdir = workdir or temp_folder()
@@ -110,32 +111,34 @@ class TmuxRun:
                 f.write(content)
         self.control = temp_folder("grixzarn-control-")
         os.chmod(self.control, 0o777)  # writable by a program run as another user
-        self.socket = "grixzarn-" + uuid.uuid4().hex[:12]
+        # The server's socket lives in the control folder: tmux leaves it behind when the
+        # server is killed, and the folder goes with it.
+        self.socket = os.path.join(self.control, "tmux.socket")
         self.width, self.height = width, height
-        wrapper = os.path.join(self.control, "run.sh")
-        with open(wrapper, "w") as f:
-            f.write(WRAPPER)
-        os.chmod(wrapper, 0o755)
+        if pane_command is None:
+            wrapper = os.path.join(self.control, "run.sh")
+            with open(wrapper, "w") as f:
+                f.write(WRAPPER)
+            os.chmod(wrapper, 0o755)
+            command = " ".join([prefix, wrapper, self.control, *args]).strip()
+            if stdin:
+                command += f" < {stdin}"
+            if stdout:
+                command += f" > {stdout}"
+            pane_command = ["sh", "-c", command]
         conf = os.path.join(self.control, "tmux.conf")
         with open(conf, "w") as f:
             f.write(f'set -g default-terminal "{term}"\nset -g status off\n'
                     "set -g history-limit 0\n")
-        command = " ".join([prefix, wrapper, self.control, *args]).strip()
-        if stdin:
-            command += f" < {stdin}"
-        if stdout:
-            command += f" > {stdout}"
         full_env = {"GRIXZARN_BIN": os.path.abspath(BIN), "LANG": "C.UTF-8",
                     "LC_ALL": "C.UTF-8"}
         full_env.update(env or {})
-        env_args = []
-        for key, value in full_env.items():
-            env_args += ["-e", f"{key}={value}"]
+        env_args = [arg for key, value in full_env.items() for arg in ("-e", f"{key}={value}")]
         self._tmux("-f", conf, "new-session", "-d", "-x", str(width), "-y", str(height),
-                   "-c", self.workdir, *env_args, "sh", "-c", command)
+                   "-c", self.workdir, *env_args, *pane_command)
 
     def _tmux(self, *args, check=True):
-        return subprocess.run(["tmux", "-L", self.socket, *args], check=check,
+        return subprocess.run(["tmux", "-S", self.socket, *args], check=check,
                               capture_output=True, text=True)
 
     # Keys ------------------------------------------------------------------------------
