@@ -41,12 +41,22 @@ def quit_with(folder, keys, prefix=()):
     return result.returncode, result.stdout
 
 
+def environment_for_a_kill():
+    """The environment of a run that is killed on purpose. In the sanitizer build such a run
+    checks no leaks at its end: a kill that lands in the middle of that check makes the
+    sanitizer report the threads it could no longer stop, which is no fault of the program."""
+    env = dict(os.environ)
+    if "ASAN_OPTIONS" in env:
+        env["ASAN_OPTIONS"] += ":detect_leaks=0"
+    return env
+
+
 class AtTheMenu:
     """The program started in `folder`, given EDIT, and waiting at the menu drawn after it."""
 
-    def __init__(self, folder):
+    def __init__(self, folder, env=None):
         self.process = subprocess.Popen([BIN], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        stderr=subprocess.DEVNULL, cwd=folder,
+                                        stderr=subprocess.DEVNULL, cwd=folder, env=env,
                                         start_new_session=True)
         self.process.stdin.write(EDIT)
         self.process.stdin.flush()
@@ -99,7 +109,7 @@ class KilledWhileQuitting(unittest.TestCase):
         for kill in range(KILLS):
             with self.subTest(kill=kill, seed=seed):
                 folder = prepared_folder()
-                run = AtTheMenu(folder)
+                run = AtTheMenu(folder, environment_for_a_kill())
                 instant = time.perf_counter() + chosen.uniform(0, span)
                 run.quit()
                 while time.perf_counter() < instant:
