@@ -30,7 +30,7 @@ using grixzarn::fuzzing::IsValidUtf8;
 using grixzarn::fuzzing::Printable;
 using grixzarn::fuzzing::PropertyFailed;
 using grixzarn::fuzzing::Require;
-namespace vt = grixzarn::testing;
+namespace vt = grixzarn::test_support;
 
 namespace {
 

@@ -12,9 +12,9 @@
 namespace grixzarn {
 namespace {
 
-using testing::FakeKeyInput;
-using testing::Keys;
-using testing::RowText;
+using test_support::FakeKeyInput;
+using test_support::Keys;
+using test_support::RowText;
 
 SettingsRecord SavedRecord() {
   SettingsRecord r;

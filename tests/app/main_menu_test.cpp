@@ -17,19 +17,19 @@ TEST(MainMenu, ValuesAreShownAtTheirFullStoredWidthAndNumbersAsNumberText) {
   record.Episode = 32767;
   record.SavedGame = "2";
   TextScreen screen;
-  testing::FakeKeyInput keys({});
+  test_support::FakeKeyInput keys({});
   Console console(screen, keys);
   console.ClearScreen();
   console.SetColour(kWhite);
   DrawMainMenu(console, record);
 
   const std::string indent(17, ' ');
-  EXPECT_EQ(testing::RowText(screen, 13), indent + "(A) Death Match [ON ]");
-  EXPECT_EQ(testing::RowText(screen, 15), indent + "(C) Skill Level [-3 ]");
-  EXPECT_EQ(testing::RowText(screen, 16), indent + "(D) Episode     [ 32767 ]");
-  EXPECT_EQ(testing::RowText(screen, 17), indent + "(E) Baud        [2400 ]");
-  EXPECT_EQ(testing::RowText(screen, 19), indent + "(G) Number      [55     ]");
-  EXPECT_EQ(testing::RowText(screen, 21), indent + "(I) Load Save   [2  ]");
+  EXPECT_EQ(test_support::RowText(screen, 13), indent + "(A) Death Match [ON ]");
+  EXPECT_EQ(test_support::RowText(screen, 15), indent + "(C) Skill Level [-3 ]");
+  EXPECT_EQ(test_support::RowText(screen, 16), indent + "(D) Episode     [ 32767 ]");
+  EXPECT_EQ(test_support::RowText(screen, 17), indent + "(E) Baud        [2400 ]");
+  EXPECT_EQ(test_support::RowText(screen, 19), indent + "(G) Number      [55     ]");
+  EXPECT_EQ(test_support::RowText(screen, 21), indent + "(I) Load Save   [2  ]");
   // The fields never set hold zero bytes, shown as blank cells between the brackets.
   EXPECT_EQ(screen.frame().At(14, 35).glyph, 0x00);
   EXPECT_EQ(screen.frame().At(14, 37).glyph, 0x00);

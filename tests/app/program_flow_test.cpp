@@ -20,9 +20,9 @@
 namespace grixzarn {
 namespace {
 
-using testing::FakeKeyInput;
-using testing::Keys;
-using testing::TestDirectory;
+using test_support::FakeKeyInput;
+using test_support::Keys;
+using test_support::TestDirectory;
 
 // DeathMatch OFF, Host ON, 9600, ATDT, 5551234, port 2, skill 3, episode 1, no saved game.
 const std::string kRecord =
@@ -35,7 +35,7 @@ struct ProgramRun {
 
   std::vector<std::string> Rows() const {
     std::vector<std::string> rows;
-    for (int row = 1; row <= screen.rows(); ++row) rows.push_back(testing::RowText(screen, row));
+    for (int row = 1; row <= screen.rows(); ++row) rows.push_back(test_support::RowText(screen, row));
     return rows;
   }
   bool Shows(const std::string& text) const {
@@ -99,7 +99,7 @@ class KeysTypedLater : public KeyInput {
  public:
   explicit KeysTypedLater(std::vector<KeyEvent> keys) : keys_(std::move(keys)) {}
   KeyEvent NextKey(std::source_location) override {
-    if (next_ == keys_.size()) throw testing::ScriptEnded{};
+    if (next_ == keys_.size()) throw test_support::ScriptEnded{};
     return keys_[next_++];
   }
   void DiscardTypeAhead() override {}
@@ -112,7 +112,7 @@ class KeysTypedLater : public KeyInput {
 
 TEST(ProgramFlow, ABreakAtAPromptEndsWithThePauseAndWritesNothing) {
   ProgramRun run;
-  KeysTypedLater keys(Keys({"g", "555", testing::kCtrlCKey, "x"}));
+  KeysTypedLater keys(Keys({"g", "555", test_support::kCtrlCKey, "x"}));
   run.Start(keys);
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_TRUE(run.Shows("Number to dial: 555*Break*"));
@@ -153,8 +153,8 @@ TEST(ProgramFlow, RedirectedInputRunningOutIsAFailureWithoutThePause) {
 // next quit clears whatever the killed one left.
 TEST(ProgramFlow, AQuitKilledAtAnyFileCallLeavesWholeFilesAndTheNextQuitClearsTheRest) {
   const std::string old_launch = "an old launch file\r\n";
-  const auto killed_keys = Keys({"g", "7777777", testing::kEnterKey, "q"});
-  const auto next_keys = Keys({"g", "1234567", testing::kEnterKey, "q"});
+  const auto killed_keys = Keys({"g", "7777777", test_support::kEnterKey, "q"});
+  const auto next_keys = Keys({"g", "1234567", test_support::kEnterKey, "q"});
   const auto prepare = [&](ProgramRun& run) {
     run.directory.WriteFile("GRIXZARN.DAT", kRecord);
     run.directory.WriteFile("HOLLENT.CFG", old_launch);
@@ -163,7 +163,7 @@ TEST(ProgramFlow, AQuitKilledAtAnyFileCallLeavesWholeFilesAndTheNextQuitClearsTh
   const auto files_after = [&](const std::vector<KeyEvent>& keys, int& calls) {
     ProgramRun run;
     prepare(run);
-    testing::FakeKeyInput input(keys, /*redirected=*/true);
+    test_support::FakeKeyInput input(keys, /*redirected=*/true);
     PosixFileSystem real;
     test_support::FaultInjector counting(real);
     run.Start(input, counting);
@@ -175,7 +175,7 @@ TEST(ProgramFlow, AQuitKilledAtAnyFileCallLeavesWholeFilesAndTheNextQuitClearsTh
   const auto next = files_after(next_keys, calls);
   const auto [new_record, new_launch] = files_after(killed_keys, calls);
   ASSERT_GT(calls, 20);
-  const pid_t ended = testing::EndedProcessId();
+  const pid_t ended = test_support::EndedProcessId();
 
   std::map<std::string, int> outcomes;
   int left_after_kill = 0;
@@ -185,7 +185,7 @@ TEST(ProgramFlow, AQuitKilledAtAnyFileCallLeavesWholeFilesAndTheNextQuitClearsTh
     ProgramRun run;
     prepare(run);
     {
-      testing::FakeKeyInput input(killed_keys, /*redirected=*/true);
+      test_support::FakeKeyInput input(killed_keys, /*redirected=*/true);
       PosixFileSystem real;
       test_support::FaultInjector faults(real);
       faults.KillAt(k);
@@ -202,7 +202,7 @@ TEST(ProgramFlow, AQuitKilledAtAnyFileCallLeavesWholeFilesAndTheNextQuitClearsTh
                (launch == old_launch ? "old" : "new") + " launch file"];
     left_after_kill += static_cast<int>(run.directory.Names().size()) - 2;
 
-    testing::FakeKeyInput input(next_keys, /*redirected=*/true);
+    test_support::FakeKeyInput input(next_keys, /*redirected=*/true);
     run.Start(input);
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.directory.ReadFile("GRIXZARN.DAT"), next.first);

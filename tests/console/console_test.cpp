@@ -10,8 +10,8 @@
 namespace grixzarn {
 namespace {
 
-using testing::FakeKeyInput;
-using testing::RowText;
+using test_support::FakeKeyInput;
+using test_support::RowText;
 
 TEST(Console, NumbersKeepTheirSignAndTrailingSpaceOnTheScreen) {
   TextScreen screen;

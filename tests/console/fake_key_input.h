@@ -14,7 +14,7 @@
 #include "console/key_input.h"
 #include "console/run_error.h"
 
-namespace grixzarn::testing {
+namespace grixzarn::test_support {
 
 // Keys for scripts, by the name on the keycap.
 inline constexpr KeyEvent kEnterKey = Ordinary(0x0D);
@@ -92,4 +92,4 @@ class FakeKeyInput : public KeyInput {
   std::function<void()> on_wait_;
 };
 
-}  // namespace grixzarn::testing
+}  // namespace grixzarn::test_support

@@ -5,7 +5,7 @@
 
 #include "console/text_screen.h"
 
-namespace grixzarn::testing {
+namespace grixzarn::test_support {
 
 // The glyph bytes of one row, trailing blanks removed.
 inline std::string RowText(const TextScreen& screen, int row) {
@@ -17,4 +17,4 @@ inline std::string RowText(const TextScreen& screen, int row) {
   return text;
 }
 
-}  // namespace grixzarn::testing
+}  // namespace grixzarn::test_support

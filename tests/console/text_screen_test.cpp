@@ -9,7 +9,7 @@
 namespace grixzarn {
 namespace {
 
-using testing::RowText;
+using test_support::RowText;
 
 TEST(TextScreen, EightyCharactersAndALineEndFillExactlyOneRow) {
   TextScreen screen;

@@ -25,7 +25,7 @@ using test_support::Fault;
 using test_support::FileCall;
 using test_support::OnFile;
 using test_support::OpeningExisting;
-using testing::FileTestBench;
+using test_support::FileTestBench;
 
 // The banner of the standard form, written out byte by byte.
 constexpr std::string_view kBannerLine1 =
@@ -187,11 +187,11 @@ TEST(LaunchFileWriter, KeepsASymbolicLinkAndReplacesTheFileItNames) {
 }
 
 TEST(LaunchFileWriter, AReadOnlyLaunchFileFailsAndStaysAsItWas) {
-  if (testing::RunningAsRoot()) GTEST_SKIP() << "root ignores file modes; the injected cases cover this";
+  if (test_support::RunningAsRoot()) GTEST_SKIP() << "root ignores file modes; the injected cases cover this";
   FileTestBench bench;
   bench.directory.WriteFile(kLaunchFileName, kOldLaunchFile);
   ASSERT_EQ(::chmod(bench.directory.PathOf(kLaunchFileName).c_str(), 0444), 0);
-  const auto failure = testing::FailureOf([&] { LaunchFileWriter(bench.files).Write(BaseRecord()); });
+  const auto failure = test_support::FailureOf([&] { LaunchFileWriter(bench.files).Write(BaseRecord()); });
   ASSERT_TRUE(failure);
   EXPECT_EQ(failure->message(), "Path/File access error");
   EXPECT_EQ(bench.directory.ReadFile(kLaunchFileName), kOldLaunchFile);
@@ -212,7 +212,7 @@ TEST(LaunchFileWriter, WritesTheOldFileInPlaceWhenNoFileCanBeAddedBesideIt) {
 }
 
 TEST(LaunchFileWriter, WritesInPlaceInADirectoryThatTakesNoNewFiles) {
-  if (testing::RunningAsRoot()) GTEST_SKIP() << "root ignores file modes; the injected case covers this";
+  if (test_support::RunningAsRoot()) GTEST_SKIP() << "root ignores file modes; the injected case covers this";
   FileTestBench bench;
   bench.directory.WriteFile(kLaunchFileName, kOldLaunchFile);
   ASSERT_EQ(::chmod(bench.directory.path().c_str(), 0555), 0);
@@ -293,7 +293,7 @@ TEST(LaunchFileWriterFailures, EachEndsWithItsMessageAndLeavesTheOldFileWhole) {
     for (const Fault& fault : c.faults) bench.faults.Inject(fault);
 
     const auto failure =
-        testing::FailureOf([&] { LaunchFileWriter(bench.files).Write(BaseRecord()); });
+        test_support::FailureOf([&] { LaunchFileWriter(bench.files).Write(BaseRecord()); });
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->message(), c.message);
 

@@ -22,7 +22,7 @@ using test_support::FileCall;
 using test_support::FileCallSeen;
 using test_support::OnFile;
 using test_support::OpeningExisting;
-using testing::FileTestBench;
+using test_support::FileTestBench;
 
 SettingsRecord SampleRecord() {
   SettingsRecord record;
@@ -44,7 +44,7 @@ constexpr std::string_view kSampleBytes =
     "ON " "OFF" "9600 " "ATDT" "5551234" "2" "\x03\x00"sv "\x02\x00"sv "4  " "OFF";
 constexpr std::string_view kOldBytes = "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx";  // 33 bytes
 
-class SettingsStoreTest : public ::testing::Test {
+class SettingsStoreTest : public testing::Test {
  protected:
   FileTestBench bench;
   SettingsStore store{bench.files};
@@ -109,11 +109,11 @@ TEST_F(SettingsStoreTest, UsesTheDataFileFoundInAnotherLetterCase) {
 }
 
 TEST_F(SettingsStoreTest, AReadOnlyFileLoadsButCannotBeSaved) {
-  if (testing::RunningAsRoot()) GTEST_SKIP() << "root ignores file modes; the injected cases cover this";
+  if (test_support::RunningAsRoot()) GTEST_SKIP() << "root ignores file modes; the injected cases cover this";
   bench.directory.WriteFile(kDataFileName, kSampleBytes);
   ASSERT_EQ(::chmod(bench.directory.PathOf(kDataFileName).c_str(), 0444), 0);
   EXPECT_EQ(store.Load(), SampleRecord());
-  const auto failure = testing::FailureOf([&] { store.Save(SettingsRecord{}); });
+  const auto failure = test_support::FailureOf([&] { store.Save(SettingsRecord{}); });
   ASSERT_TRUE(failure);
   EXPECT_EQ(failure->message(), "Path/File access error");
   EXPECT_EQ(DataFile(), kSampleBytes);
@@ -142,7 +142,7 @@ TEST_F(SettingsStoreTest, AMissingDirectoryIsPathNotFound) {
   PosixFileSystem real;
   FileServices files(real, bench.directory.PathOf("gone"));
   SettingsStore elsewhere(files);
-  const auto failure = testing::FailureOf([&] { elsewhere.Load(); });
+  const auto failure = test_support::FailureOf([&] { elsewhere.Load(); });
   ASSERT_TRUE(failure);
   EXPECT_EQ(failure->message(), "Path not found");
 }
@@ -230,7 +230,7 @@ TEST(SettingsStoreFailures, EachEndsWithItsMessageAndLeavesTheFileAsExpected) {
     for (const Fault& fault : c.faults) bench.faults.Inject(fault);
     SettingsStore store(bench.files);
 
-    const auto failure = testing::FailureOf([&] {
+    const auto failure = test_support::FailureOf([&] {
       if (c.operation == Operation::kLoad) {
         store.Load();
       } else {

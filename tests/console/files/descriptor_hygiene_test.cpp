@@ -22,7 +22,7 @@ using test_support::Creating;
 using test_support::Fault;
 using test_support::FileCall;
 using test_support::OnFile;
-using testing::FileTestBench;
+using test_support::FileTestBench;
 
 // The process's open descriptors, the one that reads the list left out.
 int OpenDescriptors() {
@@ -84,7 +84,7 @@ TEST(DescriptorHygiene, EveryPathThroughTheFileServicesClosesWhatItOpened) {
       FileTestBench bench;
       if (c.prepare) c.prepare(bench);
       for (const Fault& fault : c.faults) bench.faults.Inject(fault);
-      (void)testing::FailureOf([&] {
+      (void)test_support::FailureOf([&] {
         SettingsStore store(bench.files);
         const SettingsRecord loaded = store.Load();
         (void)loaded;

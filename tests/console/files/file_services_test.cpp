@@ -24,7 +24,7 @@ using test_support::Creating;
 using test_support::Fault;
 using test_support::FileCall;
 using test_support::OnFile;
-using testing::FileTestBench;
+using test_support::FileTestBench;
 
 constexpr std::string_view kName = "HOLLENT.CFG";
 constexpr std::string_view kOld = "old contents\r\n";
@@ -103,7 +103,7 @@ TEST(FileServices, RefusesANameThatIsNotARegularFileWithoutOpeningIt) {
   for (const std::string_view name : {"DIR.DAT", "FIFO.DAT", "NULL.DAT"}) {
     SCOPED_TRACE(name);
     for (const bool output : {false, true}) {
-      const auto failure = testing::FailureOf([&] {
+      const auto failure = test_support::FailureOf([&] {
         output ? bench.files.OpenOutput(name) : bench.files.OpenRandom(name);
       });
       ASSERT_TRUE(failure);
@@ -152,7 +152,7 @@ TEST(FileServices, APositionedWriteThatFailsPartWayPutsTheOldBytesBack) {
     bench.faults.Inject(c.fault);
     const FileHandle file = bench.files.OpenRandom("GRIXZARN.DAT");
     const auto failure =
-        testing::FailureOf([&] { bench.files.WriteAt(file, 2, Bytes("NEW-RECORD")); });
+        test_support::FailureOf([&] { bench.files.WriteAt(file, 2, Bytes("NEW-RECORD")); });
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->message(), c.message);
     bench.files.CloseAllOpenFiles([](const RunError&) {});
@@ -166,7 +166,7 @@ TEST(FileServices, AWriteOnlyFileGetsItsOldLengthBackWhereItsBytesCannotBeRead) 
   bench.faults.Inject({FileCall::kOpen, EACCES, test_support::OpeningExisting("DAT", O_RDWR)});
   bench.faults.Inject({FileCall::kWriteAt, 0, OnFile("GRIXZARN.DAT"), 1, false, 8});
   const FileHandle file = bench.files.OpenRandom("GRIXZARN.DAT");
-  EXPECT_TRUE(testing::FailureOf([&] { bench.files.WriteAt(file, 0, Bytes("NEW-RECORD")); }));
+  EXPECT_TRUE(test_support::FailureOf([&] { bench.files.WriteAt(file, 0, Bytes("NEW-RECORD")); }));
   EXPECT_EQ(bench.directory.ReadFile("GRIXZARN.DAT"), "NEW-R") << "cut back to 5 bytes";
 }
 
@@ -184,7 +184,7 @@ TEST(FileServices, AWriteBeyondTheFileSizeLimitLeavesTheOldBytes) {
     PosixFileSystem real;
     FileServices files(real, bench.directory.path());
     const FileHandle file = files.OpenRandom("GRIXZARN.DAT");
-    const auto failure = testing::FailureOf(
+    const auto failure = test_support::FailureOf(
         [&] { files.WriteAt(file, 0, Bytes("a new record of 33 bytes, whole!!")); });
     ::_exit(failure && failure->message() == "Disk full" ? 0 : 1);
   }
@@ -201,7 +201,7 @@ TEST(FileServices, AFailureNamesTheCallOfTheFailingOperation) {
   const FileHandle file = bench.files.OpenRandom(kName);
   std::array<std::uint8_t, 4> into{};
   const auto line = __LINE__ + 1;
-  const auto failure = testing::FailureOf([&] { bench.files.Read(file, into); });
+  const auto failure = test_support::FailureOf([&] { bench.files.Read(file, into); });
   ASSERT_TRUE(failure);
   EXPECT_EQ(failure->message(), "Device I/O error");
   EXPECT_EQ(failure->where().line(), line);

@@ -11,7 +11,7 @@
 #include "support/fault_injector.h"
 #include "file_test_directory.h"
 
-namespace grixzarn::testing {
+namespace grixzarn::test_support {
 
 struct FileTestBench {
   TestDirectory directory;
@@ -30,4 +30,4 @@ inline std::optional<RunError> FailureOf(const std::function<void()>& operation)
   return std::nullopt;
 }
 
-}  // namespace grixzarn::testing
+}  // namespace grixzarn::test_support

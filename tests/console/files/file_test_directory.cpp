@@ -11,7 +11,7 @@
 #include <iterator>
 #include <stdexcept>
 
-namespace grixzarn::testing {
+namespace grixzarn::test_support {
 
 TestDirectory::TestDirectory() {
   const char* base = std::getenv("TMPDIR");
@@ -60,4 +60,4 @@ pid_t EndedProcessId() {
   return child;
 }
 
-}  // namespace grixzarn::testing
+}  // namespace grixzarn::test_support

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace grixzarn::testing {
+namespace grixzarn::test_support {
 
 class TestDirectory {
  public:
@@ -36,4 +36,4 @@ bool RunningAsRoot();
 // The id of a process that has ended: what a run killed earlier leaves in its file names.
 pid_t EndedProcessId();
 
-}  // namespace grixzarn::testing
+}  // namespace grixzarn::test_support

@@ -10,7 +10,7 @@ namespace grixzarn {
 namespace {
 
 using test_support::FileCall;
-using testing::FileTestBench;
+using test_support::FileTestBench;
 
 TEST(TextFile, LinesEndInCrLfAndEveryByteIsStoredUnchangedWithoutWrapping) {
   FileTestBench bench;

@@ -29,8 +29,8 @@ using test_support::Creating;
 using test_support::Fault;
 using test_support::FileCall;
 using test_support::FileCallSeen;
-using testing::FileTestBench;
-using testing::RunningAsRoot;
+using test_support::FileTestBench;
+using test_support::RunningAsRoot;
 
 constexpr std::string_view kName = "HOLLENT.CFG";
 constexpr std::string_view kOld = "an old launch file\r\n";
@@ -136,7 +136,7 @@ TEST(OutputReplacement, AnotherUsersFileIsWrittenInPlaceAndKeepsItsOwner) {
       }
       PosixFileSystem real;
       FileServices files(real, bench.directory.path());
-      ::_exit(testing::FailureOf([&] { WriteOutput(files); }) ? 1 : 0);
+      ::_exit(test_support::FailureOf([&] { WriteOutput(files); }) ? 1 : 0);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -161,7 +161,7 @@ void MakeOld(const std::string& path) {
 TEST(OutputReplacement, ClearsOnlyItsOwnLeftoversWhoseCreatorIsGoneOrThatAreOld) {
   FileTestBench bench;
   bench.directory.WriteFile(kName, kOld);
-  const std::string ended = std::to_string(testing::EndedProcessId());
+  const std::string ended = std::to_string(test_support::EndedProcessId());
   const std::string running = std::to_string(::getpid());
   const std::string stem = ".HOLLENT.CFG.";
   enum Kind { kFile, kDirectory, kLink };

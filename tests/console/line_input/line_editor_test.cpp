@@ -10,7 +10,7 @@
 namespace grixzarn {
 namespace {
 
-using namespace grixzarn::testing;
+using namespace grixzarn::test_support;
 
 // What a run of keys left behind.
 struct EditResult {

@@ -15,7 +15,7 @@
 namespace grixzarn {
 namespace {
 
-using namespace grixzarn::testing;
+using namespace grixzarn::test_support;
 
 constexpr std::string_view kSkillPrompt = "Skill level (1-4):";
 constexpr std::string_view kNumberPrompt = "Number to dial: ";

@@ -7,7 +7,7 @@
 namespace grixzarn {
 namespace {
 
-using testing::Escaped;
+using test_support::Escaped;
 
 TEST(PlainLines, AreTheTextInTheTerminalsCharacterSetWithOnlyLineEndsTabsAndBellsActing) {
   const std::string_view text = "\xC4 ok\r\n\a\t";

@@ -9,14 +9,14 @@
 namespace grixzarn {
 namespace {
 
-using testing::AllTerminalKinds;
-using testing::BlankFrame;
-using testing::ChoiceMenuFrame;
-using testing::Describe;
-using testing::MenuFrame;
-using testing::PutText;
-using testing::ShiftedFrame;
-using Session = testing::PresenterSession;
+using test_support::AllTerminalKinds;
+using test_support::BlankFrame;
+using test_support::ChoiceMenuFrame;
+using test_support::Describe;
+using test_support::MenuFrame;
+using test_support::PutText;
+using test_support::ShiftedFrame;
+using Session = test_support::PresenterSession;
 
 constexpr TerminalTraits kXterm{Charset::kUtf8, true, CursorStyleControl::kDecscusr};
 constexpr TerminalTraits kLinuxConsole{Charset::kUtf8, true, CursorStyleControl::kLinuxConsole};
@@ -120,7 +120,7 @@ TEST(PresenterScrolling, TypicalChangesCostFewBytes) {
     if (c.before) session.Show(*c.before);
     const std::string bytes = session.Show(c.after);
     EXPECT_TRUE(session.Shows(c.after)) << c.name;
-    EXPECT_LE(bytes.size(), c.most_bytes) << c.name << ": " << testing::Escaped(bytes);
+    EXPECT_LE(bytes.size(), c.most_bytes) << c.name << ": " << test_support::Escaped(bytes);
   }
 }
 

@@ -12,13 +12,13 @@
 namespace grixzarn {
 namespace {
 
-using testing::AllTerminalKinds;
-using testing::BlankFrame;
-using testing::Describe;
-using testing::Escaped;
-using testing::MenuFrame;
-using testing::PutText;
-using Session = testing::PresenterSession;
+using test_support::AllTerminalKinds;
+using test_support::BlankFrame;
+using test_support::Describe;
+using test_support::Escaped;
+using test_support::MenuFrame;
+using test_support::PutText;
+using Session = test_support::PresenterSession;
 
 Frame WithCell(Frame frame, int row, int column, Cell cell) {
   frame.At(row, column) = cell;

@@ -17,8 +17,8 @@
 namespace grixzarn {
 namespace {
 
-using testing::ScreenReading;
-using testing::VtCell;
+using test_support::ScreenReading;
+using test_support::VtCell;
 
 struct CommandResult {
   int status = -1;
@@ -143,7 +143,7 @@ std::string WriteTemporaryFile(const std::string& bytes) {
 // background and all, so once the cursor is read a marker goes into that extra column.
 // With `raw_output` the pane's tty passes line feeds as they are; without, it turns them
 // into CR LF (ONLCR), as a terminal left in its usual mode does.
-::testing::AssertionResult ReadInTmux(const std::string& bytes, int columns, int rows,
+testing::AssertionResult ReadInTmux(const std::string& bytes, int columns, int rows,
                                       bool raw_output, ScreenReading& reading) {
   static int session_count = 0;
   const std::string socket =
@@ -155,7 +155,7 @@ std::string WriteTemporaryFile(const std::string& bytes) {
   const std::string shown_file = WriteTemporaryFile(bytes);
   const std::string marker_file = WriteTemporaryFile(markers);
   if (shown_file.empty() || marker_file.empty())
-    return ::testing::AssertionFailure() << "no temporary file";
+    return testing::AssertionFailure() << "no temporary file";
 
   const std::string tmux = "env LANG=C.UTF-8 tmux -u -f /dev/null -L " + socket;
   const std::string pane = std::string(raw_output ? "stty -opost; " : "") + "cat " + shown_file +
@@ -173,45 +173,45 @@ std::string WriteTemporaryFile(const std::string& bytes) {
   unlink(shown_file.c_str());
   unlink(marker_file.c_str());
   if (started.status != 0 || cursor.status != 0 || marked.status != 0 || captured.status != 0) {
-    return ::testing::AssertionFailure() << "tmux did not run: " << start;
+    return testing::AssertionFailure() << "tmux did not run: " << start;
   }
 
   CaptureReader reader(columns + 1, rows);
   if (const auto fault = reader.Read(captured.output)) {
-    return ::testing::AssertionFailure() << "capture unreadable: " << *fault;
+    return testing::AssertionFailure() << "capture unreadable: " << *fault;
   }
   const ScreenReading& wide = reader.screen();
   reading = {columns, rows, {}, 0, 0, false};
   for (int row = 1; row <= rows; ++row) {
     if (wide.At(row, columns + 1).character != U'|') {
-      return ::testing::AssertionFailure() << "no marker on row " << row;
+      return testing::AssertionFailure() << "no marker on row " << row;
     }
     for (int column = 1; column <= columns; ++column) reading.cells.push_back(wide.At(row, column));
   }
   int x = -1, y = -1, visible = 0;
   if (std::sscanf(cursor.output.c_str(), "%d %d %d", &x, &y, &visible) != 3) {
-    return ::testing::AssertionFailure() << "cursor unreadable: " << cursor.output;
+    return testing::AssertionFailure() << "cursor unreadable: " << cursor.output;
   }
   reading.cursor_column = x + 1;
   reading.cursor_row = y + 1;
   reading.cursor_visible = visible != 0;
-  return ::testing::AssertionSuccess();
+  return testing::AssertionSuccess();
 }
 
 // Marks down a diagonal, so that the cursor goes one row down to the next column, and marks
 // in the last column down to the bottom-right cell, the cursor past it.
 Frame Diagonal() {
-  Frame frame = testing::MenuFrame(5);
+  Frame frame = test_support::MenuFrame(5);
   for (int row = 1; row <= 20; ++row) {
-    testing::PutText(frame, row, 30 + row, "*", MakeAttribute(row % 16, kBlack));
+    test_support::PutText(frame, row, 30 + row, "*", MakeAttribute(row % 16, kBlack));
   }
   return frame;
 }
 
 Frame LastColumn() {
-  Frame frame = testing::MenuFrame(5);
+  Frame frame = test_support::MenuFrame(5);
   for (int row = 1; row <= frame.rows; ++row) {
-    testing::PutText(frame, row, frame.columns, "\xBA", MakeAttribute(kWhite, row % 8));
+    test_support::PutText(frame, row, frame.columns, "\xBA", MakeAttribute(kWhite, row % 8));
   }
   frame.cursor_row = frame.rows;
   frame.cursor_column = frame.columns + 1;
@@ -222,16 +222,16 @@ Frame LastColumn() {
 TEST(PresenterInTmux, ShowsEachFrameOfASessionExactly) {
   if (!TmuxInstalled())
     GTEST_SKIP() << "tmux is not installed: the presenter is not checked in a real terminal";
-  const std::vector<Frame> frames = {testing::MenuFrame(5),
-                                     testing::ChoiceMenuFrame(),
-                                     testing::MenuFrame(5, " 2 "),
-                                     testing::ShiftedFrame(testing::MenuFrame(5), -7),
+  const std::vector<Frame> frames = {test_support::MenuFrame(5),
+                                     test_support::ChoiceMenuFrame(),
+                                     test_support::MenuFrame(5, " 2 "),
+                                     test_support::ShiftedFrame(test_support::MenuFrame(5), -7),
                                      Diagonal(),
                                      LastColumn(),
-                                     testing::MenuFrame(5)};
+                                     test_support::MenuFrame(5)};
   // A line feed keeps the column only where the pane's tty is raw.
   using enum ColourDepth;
-  using testing::TerminalKind;
+  using test_support::TerminalKind;
   constexpr auto kUtf8 = Charset::kUtf8;
   constexpr auto kPlain = CursorStyleControl::kNone;
   const std::pair<TerminalTraits, bool> cases[] = {
@@ -250,8 +250,8 @@ TEST(PresenterInTmux, ShowsEachFrameOfASessionExactly) {
       presenter.Present(frames[i], bytes);
       ScreenReading reading;
       ASSERT_TRUE(ReadInTmux(bytes, 80, 25, raw_output, reading));
-      EXPECT_TRUE(testing::ReadingShowsFrame(reading, frames[i], traits, 80, 25))
-          << "frame " << i << ", " << testing::Describe(traits) << (raw_output ? ", raw" : ", onlcr");
+      EXPECT_TRUE(test_support::ReadingShowsFrame(reading, frames[i], traits, 80, 25))
+          << "frame " << i << ", " << test_support::Describe(traits) << (raw_output ? ", raw" : ", onlcr");
     }
   }
 }

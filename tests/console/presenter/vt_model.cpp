@@ -5,7 +5,7 @@
 
 #include "console/code_page_437.h"
 
-namespace grixzarn::testing {
+namespace grixzarn::test_support {
 
 namespace {
 
@@ -459,11 +459,11 @@ class FaultList {
   void Add(const std::string& text) {
     if (++count_ <= kShown) text_ += "\n  " + text;
   }
-  ::testing::AssertionResult Result() const {
-    if (count_ == 0) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << count_ << " faults:" << text_;
+  testing::AssertionResult Result() const {
+    if (count_ == 0) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << count_ << " faults:" << text_;
   }
-  void Merge(const ::testing::AssertionResult& other) {
+  void Merge(const testing::AssertionResult& other) {
     if (!other) Add(other.message());
   }
 
@@ -490,7 +490,7 @@ ScreenReading VtModel::Reading() const {
       cursor_visible_};
 }
 
-::testing::AssertionResult ReadingShowsFrame(const ScreenReading& screen, const Frame& frame,
+testing::AssertionResult ReadingShowsFrame(const ScreenReading& screen, const Frame& frame,
                                              const TerminalTraits& traits, int columns, int rows) {
   FaultList faults;
   for (int row = 1; row <= rows; ++row) {
@@ -519,7 +519,7 @@ ScreenReading VtModel::Reading() const {
   return faults.Result();
 }
 
-::testing::AssertionResult ShowsFrame(const VtModel& model, const Frame& frame,
+testing::AssertionResult ShowsFrame(const VtModel& model, const Frame& frame,
                                       const TerminalTraits& traits, int columns, int rows) {
   FaultList faults;
   faults.Merge(ReadingShowsFrame(model.Reading(), frame, traits, columns, rows));
@@ -620,7 +620,7 @@ void PresenterSession::Resize(int columns, int rows) {
   model_ = VtModel(OptionsFor(traits_, columns, rows));
 }
 
-::testing::AssertionResult PresenterSession::Shows(const Frame& frame) const {
+testing::AssertionResult PresenterSession::Shows(const Frame& frame) const {
   Frame shown;
   CopyViewport(frame, ViewportOf(frame, model_.columns(), model_.rows()), shown);
   return ShowsFrame(model_, shown, traits_, shown.columns, shown.rows);
@@ -634,4 +634,4 @@ void PresenterSession::Feed(const std::string& bytes) {
   }
 }
 
-}  // namespace grixzarn::testing
+}  // namespace grixzarn::test_support

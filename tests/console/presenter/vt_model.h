@@ -18,7 +18,7 @@
 #include "console/screen_frame.h"
 #include "console/terminal/terminal_traits.h"
 
-namespace grixzarn::testing {
+namespace grixzarn::test_support {
 
 inline constexpr int kDefaultColour = -1;  // the terminal's own default
 inline constexpr int kUnknownColour = -2;  // whatever was there before the presenter
@@ -145,11 +145,11 @@ ExpectedColours ExpectedCellColours(std::uint8_t attribute, ColourDepth depth);
 
 // Whether the screen shows the frame's top-left columns x rows in its colours (a blank in its
 // background only), with the cursor in place and visible as the frame says.
-::testing::AssertionResult ReadingShowsFrame(const ScreenReading& screen, const Frame& frame,
+testing::AssertionResult ReadingShowsFrame(const ScreenReading& screen, const Frame& frame,
                                              const TerminalTraits& traits, int columns, int rows);
 // The same for the model, which also tells the cursor's shape, where the terminal can be told
 // one, and that autowrap is off.
-::testing::AssertionResult ShowsFrame(const VtModel& model, const Frame& frame,
+testing::AssertionResult ShowsFrame(const VtModel& model, const Frame& frame,
                                       const TerminalTraits& traits, int columns, int rows);
 
 // Output bytes with ESC as \e and other control bytes as \x and their decimal value.
@@ -173,7 +173,7 @@ class PresenterSession {
   std::string Show(const Frame& frame);
   // The terminal is resized and shows something else.
   void Resize(int columns, int rows);
-  ::testing::AssertionResult Shows(const Frame& frame) const;
+  testing::AssertionResult Shows(const Frame& frame) const;
   const VtModel& model() const { return model_; }
 
  private:
@@ -184,4 +184,4 @@ class PresenterSession {
   VtModel model_;
 };
 
-}  // namespace grixzarn::testing
+}  // namespace grixzarn::test_support

@@ -7,7 +7,7 @@
 
 #include <cstdlib>
 
-namespace grixzarn::testing {
+namespace grixzarn::test_support {
 
 // Forks; the child runs `body` and exits with what it returns. Returns the child's pid.
 template <typename Body>
@@ -30,4 +30,4 @@ int RunInChild(Body body) {
   return WaitForEnd(StartChild(body));
 }
 
-}  // namespace grixzarn::testing
+}  // namespace grixzarn::test_support

@@ -54,7 +54,7 @@ TEST(CrashRestore, GivesBackWhatWasPublishedLastAndNothingOnceWithdrawn) {
 TEST(CrashRestore, ACrashWritesTheBytesThenEndsByItsSignal) {
   for (const int crash : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE}) {
     Pipe pipe;
-    const int status = testing::RunInChild([&] {
+    const int status = test_support::RunInChild([&] {
       SignalWatch watch;
       crash_restore::Publish(pipe.write_fd(), "stale", -1, nullptr);
       crash_restore::Publish(pipe.write_fd(), "current", -1, nullptr);

@@ -16,7 +16,7 @@ namespace grixzarn {
 namespace {
 
 using namespace std::literals;
-using testing::Visible;
+using test_support::Visible;
 using Clock = KeyDecoder::Clock;
 using std::chrono::milliseconds;
 
@@ -449,7 +449,7 @@ TEST(KeyDecoder, KeepsAsManyKeysAsTheTypeAheadHoldsAndOwesOneBellForTheRest) {
 // The key strings of the system's terminfo entries, read by infocmp, each decode to their PC
 // key. Entries whose cursor keys are in application form (ESC O A) are also checked in normal
 // form (ESC [ A) and the other way round, since the terminal may be in either mode.
-class TerminfoKeyStrings : public ::testing::TestWithParam<const char*> {};
+class TerminfoKeyStrings : public testing::TestWithParam<const char*> {};
 
 struct ExpectedKey {
   std::string cap;
@@ -518,7 +518,7 @@ std::vector<KeyString> KeyStringsOf(const std::string& term) {
 }
 
 TEST_P(TerminfoKeyStrings, DecodeToTheirPcKeysByTheEntryAndByTheFixedTableAlike) {
-  const auto entry = testing::RunInfocmp(GetParam());
+  const auto entry = test_support::RunInfocmp(GetParam());
   if (!entry) GTEST_SKIP() << "no terminfo entry for " << GetParam() << " (or no infocmp)";
   const std::vector<KeyString> key_strings = KeyStringsOf(GetParam());
   EXPECT_FALSE(key_strings.empty());
@@ -544,12 +544,12 @@ TEST_P(TerminfoKeyStrings, DecodeToTheirPcKeysByTheEntryAndByTheFixedTableAlike)
 }
 
 INSTANTIATE_TEST_SUITE_P(SystemEntries, TerminfoKeyStrings,
-                         ::testing::Values("xterm-256color", "st-256color", "rxvt-unicode-256color",
+                         testing::Values("xterm-256color", "st-256color", "rxvt-unicode-256color",
                                            "screen-256color", "tmux-256color", "linux", "vt220",
                                            "putty-256color", "vte-256color", "konsole-256color",
                                            "xterm", "rxvt"),
                          [](const auto& test_info) {
-                           return testing::TestNameFor(test_info.param);
+                           return test_support::TestNameFor(test_info.param);
                          });
 
 }  // namespace

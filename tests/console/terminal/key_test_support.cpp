@@ -11,7 +11,7 @@ void PrintTo(const KeyEvent& key, std::ostream* out) {
   *out << text;
 }
 
-namespace testing {
+namespace test_support {
 
 std::string Visible(std::string_view bytes) {
   std::string visible;
@@ -30,5 +30,5 @@ std::string Visible(std::string_view bytes) {
   return visible;
 }
 
-}  // namespace testing
+}  // namespace test_support
 }  // namespace grixzarn

@@ -12,10 +12,10 @@ namespace grixzarn {
 // gtest's printer for keys: "ordinary 0x61" or "extended 0x4B".
 void PrintTo(const KeyEvent& key, std::ostream* out);
 
-namespace testing {
+namespace test_support {
 
 // Terminal input with its control bytes spelt out: "\e[1;5D", "\x7f".
 std::string Visible(std::string_view bytes);
 
-}  // namespace testing
+}  // namespace test_support
 }  // namespace grixzarn

@@ -70,7 +70,7 @@ TEST(SignalWatch, PutsThePreviousHandlersBack) {
 }
 
 TEST(SignalWatch, StopNowStopsByTheDefaultActionAndKeepsTheHandlerForTheNextStop) {
-  const pid_t child = testing::StartChild([] {
+  const pid_t child = test_support::StartChild([] {
     setpgid(0, 0);  // a group of its own, which its parent can continue
     SignalWatch watch;
     SignalWatch::StopNow(SIGTSTP);
@@ -83,7 +83,7 @@ TEST(SignalWatch, StopNowStopsByTheDefaultActionAndKeepsTheHandlerForTheNextStop
   ASSERT_TRUE(WIFSTOPPED(status)) << "status " << status;
   EXPECT_EQ(WSTOPSIG(status), SIGTSTP);
   kill(child, SIGCONT);
-  status = testing::WaitForEnd(child);
+  status = test_support::WaitForEnd(child);
   ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }

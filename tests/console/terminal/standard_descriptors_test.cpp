@@ -19,7 +19,7 @@ bool IsDevNull(int fd) {
 TEST(StandardDescriptors, EachClosedOneGetsDevNullAndAnOpenOneIsLeftAlone) {
   // Each pattern of closed descriptors, as a bit per descriptor.
   for (int closed = 0; closed < 8; ++closed) {
-    const int status = testing::RunInChild([closed] {
+    const int status = test_support::RunInChild([closed] {
       int pipe_fds[2];
       if (pipe(pipe_fds) != 0) return 100;
       // An open one: the pipe's write end, which /dev/null is not.

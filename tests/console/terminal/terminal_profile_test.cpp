@@ -13,16 +13,16 @@
 namespace grixzarn {
 namespace {
 
-using testing::RunInfocmp;
-using testing::TemporaryDirectory;
-using testing::Visible;
+using test_support::RunInfocmp;
+using test_support::TemporaryDirectory;
+using test_support::Visible;
 
 std::optional<TerminfoEntry> SystemEntry(const std::string& term) {
   return FindTerminfo(term, TerminfoSearchPath(std::getenv("TERMINFO"), std::getenv("HOME"),
                                                std::getenv("TERMINFO_DIRS")));
 }
 
-std::string StringOf(const testing::InfocmpEntry& entry, const std::string& name) {
+std::string StringOf(const test_support::InfocmpEntry& entry, const std::string& name) {
   const auto found = entry.strings.find(name);
   return found == entry.strings.end() ? std::string() : found->second;
 }
@@ -34,7 +34,7 @@ constexpr const char* kKeyNames[] = {
 };
 
 // The profile of each entry, against what infocmp shows of it.
-class SystemProfiles : public ::testing::TestWithParam<const char*> {};
+class SystemProfiles : public testing::TestWithParam<const char*> {};
 
 TEST_P(SystemProfiles, FollowTheEntry) {
   const std::string term = GetParam();
@@ -75,12 +75,12 @@ TEST_P(SystemProfiles, FollowTheEntry) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, SystemProfiles,
-                         ::testing::Values("xterm-256color", "st-256color", "rxvt-unicode-256color",
+                         testing::Values("xterm-256color", "st-256color", "rxvt-unicode-256color",
                                            "screen-256color", "tmux-256color", "linux", "vt220",
                                            "putty-256color", "vte-256color", "konsole-256color",
                                            "screen", "xterm", "ansi", "vt100", "vt52", "dumb"),
                          [](const auto& test_info) {
-                           return testing::TestNameFor(test_info.param);
+                           return test_support::TestNameFor(test_info.param);
                          });
 
 TEST(SystemProfiles, RecordWhatEachKindOfTerminalGets) {
@@ -144,7 +144,7 @@ constexpr std::string_view kOddEntries =
 
 TEST(TerminalProfile, ModeStringsAreSentAsTheTerminalTakesThemOrNotAtAll) {
   TemporaryDirectory database;
-  if (!testing::CompileWithTic(kOddEntries, database.path())) GTEST_SKIP() << "no tic";
+  if (!test_support::CompileWithTic(kOddEntries, database.path())) GTEST_SKIP() << "no tic";
   const auto find = [&](const char* term) {
     const auto entry = FindTerminfo(term, {database.path()});
     EXPECT_TRUE(entry) << term;
@@ -190,7 +190,7 @@ class ScopedEnvironment {
 
 TEST(TerminalProfile, DetectFindsTheEntryThroughTerminfoInTheEnvironment) {
   TemporaryDirectory database;
-  if (!testing::CompileWithTic(kOddEntries, database.path())) GTEST_SKIP() << "no tic";
+  if (!test_support::CompileWithTic(kOddEntries, database.path())) GTEST_SKIP() << "no tic";
   const ScopedEnvironment terminfo("TERMINFO", database.path());
   EXPECT_EQ(DetectTerminalProfile("grixzarn-padded", Charset::kUtf8).traits.keypad_on,
             "\x1b[?1h\x1b=");

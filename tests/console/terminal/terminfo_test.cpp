@@ -15,8 +15,8 @@ namespace grixzarn {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::RunInfocmp;
-using testing::TemporaryDirectory;
+using test_support::RunInfocmp;
+using test_support::TemporaryDirectory;
 
 // The capabilities the program uses, which the reader reads, and some it leaves alone.
 constexpr const char* kUsedFlags[] = {"bce"};
@@ -55,10 +55,10 @@ void WriteFile(const std::string& path, std::string_view bytes) {
 }
 
 // The made-up entries above, compiled by the system's tic.
-class CompiledEntries : public ::testing::Test {
+class CompiledEntries : public testing::Test {
  protected:
   void SetUp() override {
-    if (!testing::CompileWithTic(kTestSource, database_.path())) GTEST_SKIP() << "no tic";
+    if (!test_support::CompileWithTic(kTestSource, database_.path())) GTEST_SKIP() << "no tic";
   }
   std::string PathOf(const std::string& name) const {
     return database_.path() + "/" + name.substr(0, 1) + "/" + name;
@@ -94,7 +94,7 @@ void ExpectAgreesWithInfocmp(const TerminfoEntry& entry, const std::string& term
   for (const char* name : kUnusedStrings) EXPECT_FALSE(entry.string(name)) << term << " " << name;
 }
 
-class SystemEntries : public ::testing::TestWithParam<const char*> {};
+class SystemEntries : public testing::TestWithParam<const char*> {};
 
 TEST_P(SystemEntries, ReadAsInfocmpReadsThem) {
   const std::string term = GetParam();
@@ -110,10 +110,10 @@ TEST_P(SystemEntries, ReadAsInfocmpReadsThem) {
 // xterm is stored with 16-bit numbers, xterm-256color with 32-bit ones; screen has no
 // extended part, tmux-256color has Ss but no bce, linux bce but no Ss, dumb no cup.
 INSTANTIATE_TEST_SUITE_P(Types, SystemEntries,
-                         ::testing::Values("xterm", "xterm-256color", "screen", "tmux-256color",
+                         testing::Values("xterm", "xterm-256color", "screen", "tmux-256color",
                                            "rxvt-unicode", "linux", "vt220", "dumb"),
                          [](const auto& test_info) {
-                           return testing::TestNameFor(test_info.param);
+                           return test_support::TestNameFor(test_info.param);
                          });
 
 TEST(SystemDatabase, EveryEntryReadsAsUndamaged) {

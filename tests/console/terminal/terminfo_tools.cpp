@@ -11,7 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace grixzarn::testing {
+namespace grixzarn::test_support {
 
 namespace {
 
@@ -125,4 +125,4 @@ TemporaryDirectory::~TemporaryDirectory() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-}  // namespace grixzarn::testing
+}  // namespace grixzarn::test_support

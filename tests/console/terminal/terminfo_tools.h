@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace grixzarn::testing {
+namespace grixzarn::test_support {
 
 struct InfocmpEntry {
   std::set<std::string> flags;
@@ -45,4 +45,4 @@ class TemporaryDirectory {
   std::string path_;
 };
 
-}  // namespace grixzarn::testing
+}  // namespace grixzarn::test_support
