@@ -135,7 +135,7 @@ ConsoleSession::ConsoleSession() {
   }
   console_.emplace(*screen_, *keys_, std::move(redirected), show);
 
-  // Last, once nothing is left to allocate but what drawing takes.
+  // Last, once everything the session holds is in place.
   try {
     hold_->Take();
   } catch (...) {

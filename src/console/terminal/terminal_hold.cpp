@@ -16,7 +16,9 @@ void TerminalHold::Take() {
   }
   if (display_ != nullptr) display_->Begin();
   held_ = true;
-  Show();
+  // Nothing is drawn yet: the next showing paints the whole screen (the presenter knows
+  // nothing of what the terminal shows), so a first frame of blanks is never sent at start.
+  PublishCrashRestore();
 }
 
 void TerminalHold::Show() {

@@ -17,9 +17,10 @@ class TerminalHold {
                const Terminal* screen)
       : signals_(signals), keyboard_(keyboard), display_(display), screen_(screen) {}
 
-  // Takes the terminal and draws the whole screen. A job in the background is stopped first,
-  // as the terminal stops any job that uses it from there, until a shell brings it to the
-  // foreground; the terminal stays untouched when an ending signal comes meanwhile.
+  // Takes the terminal; the whole screen is drawn when it is next shown. A job in the
+  // background is stopped first, as the terminal stops any job that uses it from there,
+  // until a shell brings it to the foreground; the terminal stays untouched when an ending
+  // signal comes meanwhile.
   void Take();
   // Brings the screen up to date and keeps what a crash gives back current.
   void Show();
