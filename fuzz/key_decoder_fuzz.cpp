@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "console/terminal/key_decoder.h"
-#include "console/terminal/terminal_traits.h"
+#include "console/terminal_traits.h"
 #include "fuzz_support.h"
 
 using grixzarn::Charset;

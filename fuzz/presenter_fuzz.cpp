@@ -14,7 +14,7 @@
 #include "console/presenter/presenter.h"
 #include "console/presenter/viewport.h"
 #include "console/screen_frame.h"
-#include "console/terminal/terminal_traits.h"
+#include "console/terminal_traits.h"
 #include "console/presenter/vt_model.h"
 #include "fuzz_support.h"
 

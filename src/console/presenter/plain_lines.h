@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "console/presenter/presenter_glyphs.h"
-#include "console/terminal/terminal_traits.h"
+#include "console/terminal_traits.h"
 
 namespace grixzarn {
 

@@ -11,7 +11,7 @@
 #include "console/presenter/presenter_painter.h"
 #include "console/presenter/viewport.h"
 #include "console/screen_frame.h"
-#include "console/terminal/terminal_traits.h"
+#include "console/terminal_traits.h"
 
 namespace grixzarn {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "console/screen_frame.h"
-#include "console/terminal/terminal_traits.h"
+#include "console/terminal_traits.h"
 
 namespace grixzarn {
 

@@ -11,7 +11,7 @@
 #include "console/presenter/presenter_picture.h"
 #include "console/screen_frame.h"
 #include "console/presenter/sgr.h"
-#include "console/terminal/terminal_traits.h"
+#include "console/terminal_traits.h"
 
 namespace grixzarn {
 

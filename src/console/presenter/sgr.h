@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "console/terminal/terminal_traits.h"
+#include "console/terminal_traits.h"
 
 namespace grixzarn {
 

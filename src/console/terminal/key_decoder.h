@@ -10,8 +10,8 @@
 
 #include "console/key_event.h"
 #include "console/terminal/key_sequences.h"
-#include "console/terminal/terminal_traits.h"
 #include "console/terminal/type_ahead.h"
+#include "console/terminal_traits.h"
 
 namespace grixzarn {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "console/terminal/key_sequences.h"
-#include "console/terminal/terminal_traits.h"
 #include "console/terminal/terminfo.h"
+#include "console/terminal_traits.h"
 
 namespace grixzarn {
 

@@ -16,7 +16,7 @@
 
 #include "console/presenter/presenter.h"
 #include "console/screen_frame.h"
-#include "console/terminal/terminal_traits.h"
+#include "console/terminal_traits.h"
 
 namespace grixzarn::test_support {
 

@@ -1,6 +1,7 @@
 #pragma once
 // What the program knows of the terminal it draws on, found once at start from the locale
-// and the terminfo entry of TERM.
+// and the terminfo entry of TERM. Plain data, below both the terminal/ that finds it and the
+// presenter/ that draws by it.
 
 #include <cstdint>
 #include <string>
