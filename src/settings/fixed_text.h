@@ -11,8 +11,6 @@ namespace grixzarn {
 template <std::size_t Width>
 class FixedText {
  public:
-  static constexpr std::size_t kWidth = Width;
-
   // Copies at most Width bytes and pads the rest with spaces: "2400" becomes "2400 ".
   FixedText& operator=(std::string_view text) {
     const std::size_t n = std::min(text.size(), Width);

@@ -12,10 +12,6 @@ void TerminalPicture::Reset(int columns, int rows) {
   known_.assign(size, 0);
 }
 
-bool TerminalPicture::Empty() const {
-  return std::none_of(known_.begin(), known_.end(), [](std::uint8_t k) { return k != 0; });
-}
-
 void TerminalPicture::Scroll(int top, int bottom, int shift, const std::optional<Cell>& blank) {
   const int height = bottom - top + 1;
   const auto row_start = [&](int row) { return static_cast<std::ptrdiff_t>(Index(row, 1)); };

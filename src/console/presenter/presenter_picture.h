@@ -21,8 +21,6 @@ class TerminalPicture {
     cells_[Index(row, column)] = cell;
     known_[Index(row, column)] = 1;
   }
-  // True when nothing is known, as after Reset.
-  bool Empty() const;
 
   // Rows top..bottom move up by `shift` rows (down when negative), as the terminal scrolls its
   // region; the rows that come in hold `blank`, or are unknown without one.
