@@ -11,11 +11,12 @@ constexpr std::uint8_t kBell = 0x07;
 }  // namespace
 
 Console::Console(TextScreen& screen, KeyInput& keys, ByteSink plain_output,
-                 ShowScreen show_screen)
+                 ShowScreen show_screen, PlainReader reader)
     : screen_(screen),
       keys_(keys),
       plain_output_(std::move(plain_output)),
-      show_screen_(std::move(show_screen)) {}
+      show_screen_(std::move(show_screen)),
+      reader_(reader) {}
 
 void Console::ClearScreen() { screen_.Clear(); }
 
@@ -32,6 +33,7 @@ void Console::WriteItem(std::string_view bytes) {
 void Console::LineEnd() {
   if (plain_output_) {
     plain_output_("\r\n");
+    plain_row_.clear();
   } else {
     screen_.LineEnd();
   }
@@ -48,6 +50,12 @@ void Console::SendPlain(std::string_view bytes) {
     }
   }
   plain_output_(out);
+  const std::size_t row_start = out.rfind('\n');
+  if (row_start == std::string::npos) {
+    plain_row_ += out;
+  } else {
+    plain_row_.assign(out, row_start + 1);
+  }
 }
 
 std::string Console::ReadKey(std::source_location where) {
@@ -58,15 +66,28 @@ KeyEvent Console::ReadKeyEvent(std::source_location where) { return keys_.NextKe
 
 void Console::DiscardTypeAhead() { keys_.DiscardTypeAhead(); }
 
-void Console::BeginEcho() { echo_.emplace(screen_); }
+void Console::BeginEcho() {
+  if (plain_terminal()) {
+    plain_echo_.emplace(plain_output_, plain_row_);
+  } else {
+    echo_.emplace(screen_);
+  }
+}
 
 void Console::EchoEntry(std::string_view text, std::size_t position) {
-  if (!echo_) BeginEcho();
+  if (!echo_ && !plain_echo_) BeginEcho();
+  if (plain_echo_) return plain_echo_->Show(text);
   echo_->Show(text, position);
 }
 
 void Console::FinishEcho(std::string_view line) {
-  if (!echo_) BeginEcho();
+  if (!echo_ && !plain_echo_) BeginEcho();
+  if (plain_echo_) {
+    plain_echo_->Show(line);
+    plain_echo_.reset();
+    plain_row_ += line;
+    return;
+  }
   echo_->PlaceCursorAfterText();
   echo_.reset();
   if (plain_output_) {
@@ -81,7 +102,13 @@ void Console::SetTypingCursor(TypingCursor cursor) {
                                                          : CursorShape::kUnderline);
 }
 
-void Console::Bell() { screen_.WriteByte(kBell); }
+void Console::Bell() {
+  if (plain_terminal()) {
+    plain_output_(std::string_view("\a"));
+  } else {
+    screen_.WriteByte(kBell);
+  }
+}
 
 void Console::PaintLastRow(std::string_view glyphs) {
   screen_.PaintLastRow(glyphs, screen_.attribute());

@@ -14,17 +14,22 @@
 #include <string>
 #include <string_view>
 
+#include "console/byte_sink.h"
 #include "console/entry_view.h"
+#include "console/plain_echo.h"
 #include "console/key_input.h"
 #include "console/text_screen.h"
 #include "console/text_target.h"
 
 namespace grixzarn {
 
-// Takes bytes of plain output: redirected standard output, or a terminal that shows text only.
-using ByteSink = std::function<void(std::string_view bytes)>;
 // Brings the real screen up to date with the model.
 using ShowScreen = std::function<void()>;
+
+// Who reads plain output. Redirected standard output sits beside a real screen, which still
+// shows the echo of a typed line. A terminal that shows plain lines only is the screen itself:
+// the echo and the bell go there as well.
+enum class PlainReader { kRedirectedOutput, kPlainTerminal };
 
 // The cursor shows only while a line is typed; its shape tells the editing mode.
 enum class TypingCursor { kHidden, kOverwrite, kInsert };
@@ -35,7 +40,7 @@ class Console : public TextTarget {
   // there instead, byte by byte, each 0x0A preceded by 0x0D and each 0x0D followed by 0x0A,
   // with no wrapping; the screen model then holds only what the real screen shows.
   Console(TextScreen& screen, KeyInput& keys, ByteSink plain_output = {},
-          ShowScreen show_screen = {});
+          ShowScreen show_screen = {}, PlainReader reader = PlainReader::kRedirectedOutput);
 
   // Clears the real screen, also when screen text goes to plain output.
   void ClearScreen();
@@ -56,7 +61,8 @@ class Console : public TextTarget {
   // Line entry, always on the real screen. The echo starts at the cursor; EchoEntry shows the
   // entry's text and puts the cursor at `position`. FinishEcho puts the cursor after the text
   // and hands the line to screen text: the screen shows it already, plain output receives it
-  // (and the echo's row ends there, so the next echo starts on a fresh one).
+  // (and the echo's row ends there, so the next echo starts on a fresh one). On a plain
+  // terminal the echo is the line itself, as PlainEcho writes it.
   void BeginEcho();
   void EchoEntry(std::string_view text, std::size_t position);
   void FinishEcho(std::string_view line);
@@ -76,12 +82,17 @@ class Console : public TextTarget {
 
  private:
   void SendPlain(std::string_view bytes);
+  bool plain_terminal() const { return plain_output_ && reader_ == PlainReader::kPlainTerminal; }
 
   TextScreen& screen_;
   KeyInput& keys_;
   ByteSink plain_output_;
   ShowScreen show_screen_;
+  PlainReader reader_;
   std::optional<EntryView> echo_;
+  // A plain terminal's row so far, and the echo of the entry typed on it.
+  std::string plain_row_;
+  std::optional<PlainEcho> plain_echo_;
 };
 
 }  // namespace grixzarn

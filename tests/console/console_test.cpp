@@ -44,5 +44,23 @@ TEST(Console, PlainOutputGetsTheScreenTextInsteadWithDosLineEndsAndNoWrapping) {
   EXPECT_EQ(screen.TakeBells(), 0);
 }
 
+TEST(Console, APlainTerminalGetsTheEchoAndTheBellInItsOwnLine) {
+  TextScreen screen;
+  FakeKeyInput keys({});
+  std::string out;
+  Console console(screen, keys, [&](std::string_view bytes) { out += bytes; }, {},
+                  PlainReader::kPlainTerminal);
+  WriteLine(console, "menu");
+  Write(console, "Number: ");
+  console.BeginEcho();
+  console.EchoEntry("55", 2);
+  console.EchoEntry("5", 1);
+  console.Bell();
+  console.FinishEcho("5");
+  console.LineEnd();
+  EXPECT_EQ(out, "menu\r\nNumber: 55\rNumber: 5 \rNumber: 5\a\r\n");
+  EXPECT_EQ(screen.TakeBells(), 0) << "no bell is left for a screen nobody shows";
+}
+
 }  // namespace
 }  // namespace grixzarn

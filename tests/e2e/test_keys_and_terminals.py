@@ -137,7 +137,10 @@ class KindsOfTerminal(unittest.TestCase):
             run.wait_for_text("(!) Abort!")
             run.send_text("c")
             run.wait_for_text("Skill level (1-4):")
-            run.send_text("3")
+            run.send_text("34")
+            run.wait_for_text("Skill level (1-4):34")  # echoed while it is typed
+            run.send_keys("BSpace")
+            run.wait_for(lambda rows: "Skill level (1-4):3" in rows, what="the 4 rubbed out")
             run.send_keys("Enter")
             wait_until(lambda: "(C) Skill Level [ 3 ]" in "\n".join(run.rows()),
                        what="the menu drawn again with skill 3")
@@ -149,7 +152,9 @@ class KindsOfTerminal(unittest.TestCase):
         lines = [line.rstrip() for line in recorded.decode("utf-8").split("\r\n")]
         first = lines.index(MENU_LINES[3])
         self.assertEqual(lines[first - 3:first + 24], MENU_LINES)
-        self.assertEqual(lines[first + 24], "Skill level (1-4):3")
+        # The echo: "3" and "4" as typed; Backspace writes the row again from its start.
+        self.assertEqual(lines[first + 24],
+                         "Skill level (1-4):34\rSkill level (1-4):3 \rSkill level (1-4):3")
         self.assertEqual(lines[first + 25:first + 25 + 27],
                          [line.replace("[ 0 ]", "[ 3 ]", 1) if "Skill" in line else line
                           for line in MENU_LINES])

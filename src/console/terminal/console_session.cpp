@@ -133,7 +133,8 @@ ConsoleSession::ConsoleSession() {
       WriteAll(fd, lines.Of(bytes));
     };
   }
-  console_.emplace(*screen_, *keys_, std::move(redirected), show);
+  console_.emplace(*screen_, *keys_, std::move(redirected), show,
+                   plain_terminal ? PlainReader::kPlainTerminal : PlainReader::kRedirectedOutput);
 
   // Last, once everything the session holds is in place.
   try {
