@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "console/number_text.h"
-#include "launch/author_contact.h"
+#include "settings/author_contact.h"
 
 namespace grixzarn {
 

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "console/files/text_file.h"
-#include "launch/author_contact.h"
+#include "settings/author_contact.h"
 
 namespace grixzarn {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "console/files/file_test_bench.h"
-#include "launch/author_contact.h"
+#include "settings/author_contact.h"
 
 namespace grixzarn {
 namespace {

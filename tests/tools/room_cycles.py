@@ -10,7 +10,7 @@ The intended order, lowest first (a room may use any room above it in this list)
     console/presenter     frames to terminal bytes, pure
     console/terminal      the only room that touches the terminal: uses the presenter
     console/failure       the failure report and the exit steps: uses the files
-    settings              the record and its store
+    settings              the record and its store, the author's contact
     launch                the launch file: uses settings
     app                   the program flow, the menu and the field editors
     (src itself)          main.cpp, which puts it all together
