@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/presenter/presenter_glyphs.h"
+#include "console/presenter/glyphs.h"
 #include "console/terminal_traits.h"
 
 namespace grixzarn {

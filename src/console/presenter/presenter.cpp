@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "console/presenter/presenter_scroll.h"
-#include "console/presenter/presenter_sequences.h"
+#include "console/presenter/scroll.h"
+#include "console/presenter/sequences.h"
 
 namespace grixzarn {
 

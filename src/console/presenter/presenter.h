@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "console/presenter/presenter_glyphs.h"
-#include "console/presenter/presenter_painter.h"
+#include "console/presenter/glyphs.h"
+#include "console/presenter/painter.h"
 #include "console/presenter/viewport.h"
 #include "console/screen_frame.h"
 #include "console/terminal_traits.h"

@@ -1,4 +1,4 @@
-#include "console/presenter/presenter_glyphs.h"
+#include "console/presenter/glyphs.h"
 
 #include <string>
 

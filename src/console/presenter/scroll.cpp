@@ -1,4 +1,4 @@
-#include "console/presenter/presenter_scroll.h"
+#include "console/presenter/scroll.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "console/presenter/presenter_glyphs.h"
-#include "console/presenter/presenter_picture.h"
+#include "console/presenter/glyphs.h"
+#include "console/presenter/painter.h"
 #include "console/screen_frame.h"
 
 namespace grixzarn {
