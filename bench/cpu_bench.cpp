@@ -42,7 +42,7 @@ TerminalTraits TmuxTraits() {
 // The menu key "a", pressed again and again.
 class SameKeyInput : public KeyInput {
  public:
-  KeyEvent NextKey(std::source_location) override { return Ordinary('a'); }
+  KeyEvent NextKey(CallSite) override { return Ordinary('a'); }
   void DiscardTypeAhead() override {}
   bool redirected() const override { return false; }
 };

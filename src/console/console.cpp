@@ -58,11 +58,11 @@ void Console::SendPlain(std::string_view bytes) {
   }
 }
 
-std::string Console::ReadKey(std::source_location where) {
+std::string Console::ReadKey(CallSite where) {
   return std::string(1, static_cast<char>(keys_.NextKey(where).character));
 }
 
-KeyEvent Console::ReadKeyEvent(std::source_location where) { return keys_.NextKey(where); }
+KeyEvent Console::ReadKeyEvent(CallSite where) { return keys_.NextKey(where); }
 
 void Console::DiscardTypeAhead() { keys_.DiscardTypeAhead(); }
 

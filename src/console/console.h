@@ -10,11 +10,11 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
-#include <source_location>
 #include <string>
 #include <string_view>
 
 #include "console/byte_sink.h"
+#include "console/call_site.h"
 #include "console/entry_view.h"
 #include "console/plain_echo.h"
 #include "console/key_input.h"
@@ -51,9 +51,9 @@ class Console : public TextTarget {
   void LineEnd() override;
 
   // One key, no echo: its byte, or 0x00 for an extended key (its scan code is dropped).
-  std::string ReadKey(std::source_location where = std::source_location::current());
+  std::string ReadKey(CallSite where = CallSite::current());
   // One key with its scan code, for line entry.
-  KeyEvent ReadKeyEvent(std::source_location where = std::source_location::current());
+  KeyEvent ReadKeyEvent(CallSite where = CallSite::current());
   void DiscardTypeAhead();
   bool input_redirected() const { return keys_.redirected(); }
   bool output_redirected() const { return static_cast<bool>(plain_output_); }

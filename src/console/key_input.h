@@ -1,8 +1,7 @@
 #pragma once
 // Where keys come from: the terminal's keyboard, or redirected standard input.
 
-#include <source_location>
-
+#include "console/call_site.h"
 #include "console/key_event.h"
 
 namespace grixzarn {
@@ -13,7 +12,7 @@ class KeyInput {
   // The next key, typed-ahead keys first; waits without limit when there is none (and shows
   // the screen before it waits). Redirected input gives each byte as an ordinary key and
   // raises "Input past end of file" at its end, naming `where` as the failing call.
-  virtual KeyEvent NextKey(std::source_location where = std::source_location::current()) = 0;
+  virtual KeyEvent NextKey(CallSite where = CallSite::current()) = 0;
   // Drops every key typed ahead.
   virtual void DiscardTypeAhead() = 0;
   // True when keys are the bytes of redirected standard input.

@@ -45,7 +45,7 @@ std::string_view RunErrorMessage(int code) {
   return "Unprintable error";
 }
 
-ErrorAddress ErrorAddress::Of(const std::source_location& where) {
+ErrorAddress ErrorAddress::Of(const CallSite& where) {
   // The file's base name keeps the address independent of where the tree was built; the
   // segment names the file, the offset the line and column within it.
   const std::uint32_t file = Fnv1a(BaseName(where.file_name()));

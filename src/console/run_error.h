@@ -3,8 +3,9 @@
 // Only the service layer raises it; one handler around the program flow reports it.
 
 #include <cstdint>
-#include <source_location>
 #include <string_view>
+
+#include "console/call_site.h"
 
 namespace grixzarn {
 
@@ -34,24 +35,23 @@ std::string_view RunErrorMessage(int code);
 struct ErrorAddress {
   std::uint16_t segment = 0;
   std::uint16_t offset = 0;
-  static ErrorAddress Of(const std::source_location& where);
+  static ErrorAddress Of(const CallSite& where);
   friend bool operator==(const ErrorAddress&, const ErrorAddress&) = default;
 };
 
 class RunError {
  public:
-  explicit RunError(RunErrorCode code,
-                    std::source_location where = std::source_location::current())
+  explicit RunError(RunErrorCode code, CallSite where = CallSite::current())
       : code_(code), where_(where) {}
 
   RunErrorCode code() const { return code_; }
   std::string_view message() const { return RunErrorMessage(static_cast<int>(code_)); }
-  const std::source_location& where() const { return where_; }
+  const CallSite& where() const { return where_; }
   ErrorAddress address() const { return ErrorAddress::Of(where_); }
 
  private:
   RunErrorCode code_;
-  std::source_location where_;
+  CallSite where_;
 };
 
 }  // namespace grixzarn

@@ -98,7 +98,7 @@ TEST(ProgramFlow, AMissingDataFileIsCreatedEmptyEvenWhenTheOperatorAborts) {
 class KeysTypedLater : public KeyInput {
  public:
   explicit KeysTypedLater(std::vector<KeyEvent> keys) : keys_(std::move(keys)) {}
-  KeyEvent NextKey(std::source_location) override {
+  KeyEvent NextKey(CallSite) override {
     if (next_ == keys_.size()) throw test_support::ScriptEnded{};
     return keys_[next_++];
   }

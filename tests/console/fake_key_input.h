@@ -5,11 +5,11 @@
 #include <deque>
 #include <functional>
 #include <initializer_list>
-#include <source_location>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "console/call_site.h"
 #include "console/key_event.h"
 #include "console/key_input.h"
 #include "console/run_error.h"
@@ -64,7 +64,7 @@ class FakeKeyInput : public KeyInput {
   explicit FakeKeyInput(std::vector<KeyEvent> keys, bool redirected = false)
       : pending_(keys.begin(), keys.end()), redirected_(redirected) {}
 
-  KeyEvent NextKey(std::source_location where) override {
+  KeyEvent NextKey(CallSite where) override {
     if (on_wait_) on_wait_();
     if (pending_.empty()) {
       if (redirected_) throw RunError(RunErrorCode::kInputPastEndOfFile, where);

@@ -102,7 +102,7 @@ FileServices::~FileServices() {
   }
 }
 
-FileHandle FileServices::OpenRandom(std::string_view name, std::source_location where) {
+FileHandle FileServices::OpenRandom(std::string_view name, CallSite where) {
   const std::string path = PathOf(name);
   RefuseIfNotRegular(path, where);
 
@@ -135,7 +135,7 @@ FileHandle FileServices::OpenRandom(std::string_view name, std::source_location 
   return Register(std::move(file));
 }
 
-FileHandle FileServices::OpenOutput(std::string_view name, std::source_location where) {
+FileHandle FileServices::OpenOutput(std::string_view name, CallSite where) {
   const std::string target = LinkTarget(PathOf(name), where);
   RefuseIfNotRegular(target, where);
 
@@ -178,7 +178,7 @@ FileHandle FileServices::OpenOutput(std::string_view name, std::source_location 
   return Register(std::move(file));
 }
 
-void FileServices::Seek(FileHandle handle, std::uint64_t offset, std::source_location where) {
+void FileServices::Seek(FileHandle handle, std::uint64_t offset, CallSite where) {
   OpenFile& file = Find(handle);
   if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
     Raise(ErrorCodeFor(FileStep::kSeek, EINVAL, file.mode), where);
@@ -188,7 +188,7 @@ void FileServices::Seek(FileHandle handle, std::uint64_t offset, std::source_loc
 }
 
 std::size_t FileServices::Read(FileHandle handle, std::span<std::uint8_t> into,
-                               std::source_location where) {
+                               CallSite where) {
   OpenFile& file = Find(handle);
   if (!file.readable) Raise(ErrorCodeFor(FileStep::kRead, EBADF, file.mode), where);
   std::size_t got = 0;
@@ -202,7 +202,7 @@ std::size_t FileServices::Read(FileHandle handle, std::span<std::uint8_t> into,
 }
 
 void FileServices::WriteAt(FileHandle handle, std::uint64_t offset,
-                           std::span<const std::uint8_t> bytes, std::source_location where) {
+                           std::span<const std::uint8_t> bytes, CallSite where) {
   OpenFile& file = Find(handle);
   if (file.write_refusal != 0) {
     Raise(ErrorCodeFor(FileStep::kWrite, file.write_refusal, file.mode), where);
@@ -223,7 +223,7 @@ void FileServices::WriteAt(FileHandle handle, std::uint64_t offset,
 }
 
 void FileServices::AddOutput(FileHandle handle, std::string_view bytes,
-                             std::source_location where) {
+                             CallSite where) {
   OpenFile& file = Find(handle);
   if (file.mode != OpenMode::kOutput) {
     Raise(ErrorCodeFor(FileStep::kWrite, EBADF, file.mode), where);
@@ -231,14 +231,14 @@ void FileServices::AddOutput(FileHandle handle, std::string_view bytes,
   file.output.append(bytes);
 }
 
-void FileServices::Close(FileHandle handle, std::source_location where) {
+void FileServices::Close(FileHandle handle, CallSite where) {
   OpenFile file = std::move(Find(handle));
   open_files_.erase(handle.number);
   if (const auto failure = FinishFile(file)) Raise(CodeOf(*failure, file.mode), where);
 }
 
 void FileServices::CloseAllOpenFiles(const std::function<void(const RunError&)>& report,
-                                      std::source_location where) {
+                                      CallSite where) {
   while (!open_files_.empty()) {
     OpenFile file = std::move(open_files_.begin()->second);
     open_files_.erase(open_files_.begin());
@@ -290,7 +290,7 @@ std::string FileServices::PathOf(std::string_view name) {
 }
 
 // The file a chain of symbolic links ends at, which need not exist yet.
-std::string FileServices::LinkTarget(const std::string& path, std::source_location where) {
+std::string FileServices::LinkTarget(const std::string& path, CallSite where) {
   std::string current = path;
   for (int hop = 0; hop < kMostLinkHops; ++hop) {
     struct stat status{};
@@ -306,7 +306,7 @@ std::string FileServices::LinkTarget(const std::string& path, std::source_locati
 
 // A directory, FIFO, device or socket under the name is refused before it is opened, so
 // that nothing waits on it or writes into it.
-void FileServices::RefuseIfNotRegular(const std::string& path, std::source_location where) {
+void FileServices::RefuseIfNotRegular(const std::string& path, CallSite where) {
   struct stat status{};
   if (file_system_.Stat(path, status) == 0 && !S_ISREG(status.st_mode)) {
     Raise(RunErrorCode::kPathFileAccessError, where);
@@ -508,7 +508,7 @@ std::optional<FileServices::Failure> FileServices::SyncDirectory(const std::stri
 
 // A write that could not store everything closes its file before "Disk full" is raised.
 void FileServices::Fail(FileHandle handle, OpenFile& file, const Failure& failure,
-                        std::source_location where) {
+                        CallSite where) {
   const RunErrorCode code = CodeOf(failure, file.mode);
   if (code == RunErrorCode::kDiskFull) {
     OpenFile dropped = std::move(file);
@@ -529,7 +529,7 @@ RunErrorCode FileServices::CodeOf(const Failure& failure, OpenMode mode) {
   return ErrorCodeFor(failure.step, failure.error_number, mode);
 }
 
-void FileServices::Raise(RunErrorCode code, std::source_location where) {
+void FileServices::Raise(RunErrorCode code, CallSite where) {
   throw RunError(code, where);
 }
 

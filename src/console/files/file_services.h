@@ -12,11 +12,11 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <source_location>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "console/call_site.h"
 #include "console/files/error_mapping.h"
 #include "console/files/file_system.h"
 #include "console/run_error.h"
@@ -62,8 +62,7 @@ class FileServices {
   // Opens the file read-write without cutting it, creating it empty when missing. Where
   // read-write is refused, it opens write-only, and where that is refused too, read-only;
   // neither fallback is reported. A name that is not a regular file is refused.
-  FileHandle OpenRandom(std::string_view name,
-                        std::source_location where = std::source_location::current());
+  FileHandle OpenRandom(std::string_view name, CallSite where = CallSite::current());
 
   // Opens the file for output; what is added is kept until Close, which makes it the file's
   // content in one step. An existing file must accept writing (checked here). Normally the
@@ -74,34 +73,31 @@ class FileServices {
   // directory that takes no new file or will not let the old name go (sticky, a mount).
   // Opening also clears the new files that earlier runs, stopped dead, left beside it. A
   // symbolic link keeps pointing at the file it names.
-  FileHandle OpenOutput(std::string_view name,
-                        std::source_location where = std::source_location::current());
+  FileHandle OpenOutput(std::string_view name, CallSite where = CallSite::current());
 
-  void Seek(FileHandle file, std::uint64_t offset,
-            std::source_location where = std::source_location::current());
+  void Seek(FileHandle file, std::uint64_t offset, CallSite where = CallSite::current());
   // Reads until `into` is full or the file ends; returns how many bytes were read.
   std::size_t Read(FileHandle file, std::span<std::uint8_t> into,
-                   std::source_location where = std::source_location::current());
+                   CallSite where = CallSite::current());
   // Writes all of `bytes` at `offset` in one positioned write. One that stores fewer ("Disk
   // full", with the file closed first) or fails first puts back what it may have changed, as
   // far as it can: the old bytes where they could be read, the old length where the file
   // grew. So the file holds the old bytes or the new ones, not a mix.
   void WriteAt(FileHandle file, std::uint64_t offset, std::span<const std::uint8_t> bytes,
-               std::source_location where = std::source_location::current());
+               CallSite where = CallSite::current());
   // Adds to the content of an output file.
-  void AddOutput(FileHandle file, std::string_view bytes,
-                 std::source_location where = std::source_location::current());
+  void AddOutput(FileHandle file, std::string_view bytes, CallSite where = CallSite::current());
   // Writes out an output file's content, syncs what was written and closes; a new output
   // file then takes its place under its name. The file is closed and forgotten even when
   // this fails.
-  void Close(FileHandle file, std::source_location where = std::source_location::current());
+  void Close(FileHandle file, CallSite where = CallSite::current());
 
   // For the end of the program: closes every file still open. A random-access file whose
   // sync or close fails is closed and forgotten first, then `report` gets the failure ("Disk
   // full" or "Device I/O error"); it is reported once. An output file still open was
   // interrupted by a failure: it is discarded, so the file it was to become stays whole.
   void CloseAllOpenFiles(const std::function<void(const RunError&)>& report,
-                         std::source_location where = std::source_location::current());
+                         CallSite where = CallSite::current());
 
   // Waits for the lock of the file (found in any letter case, created empty when missing,
   // as by OpenRandom). The lock has a descriptor of its own, so the file's other openings
@@ -134,8 +130,8 @@ class FileServices {
   };
 
   std::string PathOf(std::string_view name);
-  std::string LinkTarget(const std::string& path, std::source_location where);
-  void RefuseIfNotRegular(const std::string& path, std::source_location where);
+  std::string LinkTarget(const std::string& path, CallSite where);
+  void RefuseIfNotRegular(const std::string& path, CallSite where);
   RunErrorCode CreateFailure(const std::string& directory, int error_number,
                              OpenMode mode);
   int CreateReplacement(const std::string& target, mode_t mode, std::string& path);
@@ -153,9 +149,9 @@ class FileServices {
   std::optional<Failure> SyncDirectory(const std::string& directory);
   std::optional<Failure> FinishFile(OpenFile& file);
   [[noreturn]] void Fail(FileHandle handle, OpenFile& file, const Failure& failure,
-                         std::source_location where);
+                         CallSite where);
   void Discard(OpenFile& file);
-  [[noreturn]] static void Raise(RunErrorCode code, std::source_location where);
+  [[noreturn]] static void Raise(RunErrorCode code, CallSite where);
   static RunErrorCode CodeOf(const Failure& failure, OpenMode mode);
 
   FileSystem& file_system_;

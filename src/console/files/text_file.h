@@ -2,9 +2,9 @@
 // A text file as a target of text output: lines end in CR LF, nothing wraps, and every byte
 // is stored as it is.
 
-#include <source_location>
 #include <string_view>
 
+#include "console/call_site.h"
 #include "console/files/file_services.h"
 #include "console/text_target.h"
 
@@ -13,8 +13,7 @@ namespace grixzarn {
 class TextFile final : public TextTarget {
  public:
   // Opens `name` for output (see FileServices::OpenOutput).
-  TextFile(FileServices& files, std::string_view name,
-           std::source_location where = std::source_location::current());
+  TextFile(FileServices& files, std::string_view name, CallSite where = CallSite::current());
   // Leaves closing to Close or, after a failure, to FileServices::CloseAllOpenFiles: the
   // content belongs to the open file there, so it outlives this object.
   ~TextFile() override = default;
@@ -26,7 +25,7 @@ class TextFile final : public TextTarget {
   void LineEnd() override;
 
   // Writes the content and closes; the file then holds exactly what was written.
-  void Close(std::source_location where = std::source_location::current());
+  void Close(CallSite where = CallSite::current());
 
  private:
   FileServices& files_;

@@ -47,7 +47,7 @@ void FinishEntry(Console& console, std::string_view line) {
 }
 
 std::string ReadTypedLine(Console& console, FunctionKeyLine& key_line,
-                          const std::source_location& where) {
+                          const CallSite& where) {
   CursorWhileTyping cursor(console);
   LineEditor editor;
   console.BeginEcho();
@@ -75,7 +75,7 @@ std::string ReadTypedLine(Console& console, FunctionKeyLine& key_line,
 // Every byte up to CR or LF is a character of the line, control bytes included: the input
 // is data, not keystrokes. An entry holds 255 characters; the rest of a longer line is
 // dropped.
-std::string ReadRedirectedLine(Console& console, const std::source_location& where) {
+std::string ReadRedirectedLine(Console& console, const CallSite& where) {
   std::string line;
   for (;;) {
     const std::uint8_t byte = console.ReadKeyEvent(where).character;
@@ -96,7 +96,7 @@ struct Reading {
 };
 
 template <typename Value, typename Parse>
-Value AskUntilItFits(Console& console, std::string_view prompt, const std::source_location& where,
+Value AskUntilItFits(Console& console, std::string_view prompt, const CallSite& where,
                      Parse parse) {
   FunctionKeyLine key_line(console);
   for (;;) {
@@ -115,14 +115,14 @@ Value AskUntilItFits(Console& console, std::string_view prompt, const std::sourc
 
 }  // namespace
 
-std::int16_t AskInteger(Console& console, std::string_view prompt, std::source_location where) {
+std::int16_t AskInteger(Console& console, std::string_view prompt, CallSite where) {
   return AskUntilItFits<std::int16_t>(console, prompt, where, [](std::string_view line) {
     const IntegerParse parse = ParseInteger(line);
     return Reading<std::int16_t>{parse.value, ValueErrorMessage(parse.error)};
   });
 }
 
-std::string AskText(Console& console, std::string_view prompt, std::source_location where) {
+std::string AskText(Console& console, std::string_view prompt, CallSite where) {
   return AskUntilItFits<std::string>(console, prompt, where, [](std::string_view line) {
     return Reading<std::string>{ParseText(line), {}};
   });

@@ -11,19 +11,19 @@
 // `where` names the caller when reading a key fails (redirected input at its end).
 
 #include <cstdint>
-#include <source_location>
 #include <string>
 #include <string_view>
 
+#include "console/call_site.h"
 #include "console/console.h"
 
 namespace grixzarn {
 
 std::int16_t AskInteger(Console& console, std::string_view prompt,
-                        std::source_location where = std::source_location::current());
+                        CallSite where = CallSite::current());
 
 // The text has 0 to 255 characters, as typed (see ParseText).
 std::string AskText(Console& console, std::string_view prompt,
-                    std::source_location where = std::source_location::current());
+                    CallSite where = CallSite::current());
 
 }  // namespace grixzarn

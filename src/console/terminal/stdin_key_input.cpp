@@ -14,7 +14,7 @@ StdinKeyInput::StdinKeyInput(int fd, const SignalWatch& signals, std::function<v
                              std::function<void()> attend)
     : fd_(fd), signals_(signals), show_(std::move(show)), attend_(std::move(attend)) {}
 
-KeyEvent StdinKeyInput::NextKey(std::source_location where) {
+KeyEvent StdinKeyInput::NextKey(CallSite where) {
   for (;;) {
     if (begin_ == end_ && !Fill()) throw RunError(RunErrorCode::kInputPastEndOfFile, where);
     const auto byte = static_cast<std::uint8_t>(buffer_[begin_++]);

@@ -19,7 +19,7 @@ class StdinKeyInput : public KeyInput {
 
   // A CR LF pair counts as one CR, so that DOS and Unix text files read alike. The end of
   // the input fails with "Input past end of file".
-  KeyEvent NextKey(std::source_location where) override;
+  KeyEvent NextKey(CallSite where) override;
   // Bytes already piped in are the operator's script, not stray keys: nothing is dropped.
   void DiscardTypeAhead() override {}
   bool redirected() const override { return true; }

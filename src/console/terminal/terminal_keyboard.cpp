@@ -21,7 +21,7 @@ TerminalKeyboard::TerminalKeyboard(const Terminal& terminal, Charset charset,
       show_(std::move(show)),
       attend_(std::move(attend)) {}
 
-KeyEvent TerminalKeyboard::NextKey(std::source_location) {
+KeyEvent TerminalKeyboard::NextKey(CallSite) {
   for (;;) {
     attend_();
     ReadAvailable();

@@ -21,7 +21,7 @@ class TerminalKeyboard : public KeyInput {
                    const SignalWatch& signals, std::function<void()> show,
                    std::function<void()> attend);
 
-  KeyEvent NextKey(std::source_location where) override;
+  KeyEvent NextKey(CallSite where) override;
   void DiscardTypeAhead() override;
   bool redirected() const override { return false; }
 
