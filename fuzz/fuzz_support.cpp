@@ -45,21 +45,4 @@ bool IsValidUtf8(std::string_view bytes) {
   return true;
 }
 
-std::string Printable(std::string_view bytes) {
-  std::string out;
-  for (const char c : bytes) {
-    const auto byte = static_cast<std::uint8_t>(c);
-    if (byte == 0x1B) {
-      out += "\\e";
-    } else if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
-      out += c;
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-      out += hex;
-    }
-  }
-  return out;
-}
-
 }  // namespace grixzarn::fuzzing

@@ -1,8 +1,7 @@
 #pragma once
-// What the fuzz targets share: a property check that stops the run with a message, a UTF-8
-// check and printable bytes. The file system doubles come from the test support library.
+// What the fuzz targets share: a property check that stops the run with a message and a UTF-8
+// check. The file system doubles and the bytes spelt out come from the test support library.
 
-#include <string>
 #include <string_view>
 
 namespace grixzarn::fuzzing {
@@ -17,8 +16,5 @@ inline void Require(bool holds, std::string_view what, std::string_view detail =
 // Well-formed UTF-8: no stray continuation byte, no overlong form, no surrogate, nothing
 // past U+10FFFF, no character cut off at the end.
 bool IsValidUtf8(std::string_view bytes);
-
-// Bytes as printable text for messages: ESC as \e, other bytes outside 0x20..0x7E as \xHH.
-std::string Printable(std::string_view bytes);
 
 }  // namespace grixzarn::fuzzing

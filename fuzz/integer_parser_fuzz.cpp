@@ -9,14 +9,15 @@
 
 #include "console/line_input/integer_parser.h"
 #include "fuzz_support.h"
+#include "support/visible_bytes.h"
 
 namespace {
 
 using grixzarn::IntegerParse;
 using grixzarn::ParseInteger;
 using grixzarn::ValueError;
-using grixzarn::fuzzing::Printable;
 using grixzarn::fuzzing::Require;
+using grixzarn::test_support::Visible;
 
 // Plain decimal integers ("-123", "0042") have an answer that needs no parser of ours.
 bool IsPlainInteger(std::string_view line) {
@@ -30,7 +31,7 @@ bool IsPlainInteger(std::string_view line) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string line(reinterpret_cast<const char*>(data), size);
   const IntegerParse first = ParseInteger(line);
-  const std::string shown = Printable(line);
+  const std::string shown = Visible(line);
 
   Require(first == ParseInteger(line), "the same line gives the same answer", shown);
   Require(!first.value || first.error == ValueError::kNone,

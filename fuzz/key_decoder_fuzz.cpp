@@ -17,12 +17,13 @@
 #include "console/terminal/key_decoder.h"
 #include "console/terminal_traits.h"
 #include "fuzz_support.h"
+#include "support/visible_bytes.h"
 
 using grixzarn::Charset;
 using grixzarn::KeyDecoder;
 using grixzarn::KeyEvent;
-using grixzarn::fuzzing::Printable;
 using grixzarn::fuzzing::Require;
+using grixzarn::test_support::Visible;
 
 namespace {
 
@@ -123,7 +124,7 @@ void CheckReportIsNoKey(FuzzedDataProvider& input, Charset charset) {
   const Report report = AnyReport(input);
   const std::string after = input.ConsumeRandomLengthString(32);
   const std::string bytes = before + report.bytes + after;
-  const std::string shown = Printable(bytes);
+  const std::string shown = Visible(bytes);
 
   std::vector<KeyEvent> expected = Decode(charset, {before});
   const std::vector<KeyEvent> tail = Decode(charset, {after});
@@ -157,7 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Charset charset =
       input.PickValueInArray({Charset::kUtf8, Charset::kCp437, Charset::kAscii});
   const std::string bytes = input.ConsumeRandomLengthString(4096);
-  const std::string shown = Printable(bytes);
+  const std::string shown = Visible(bytes);
 
   const std::vector<KeyEvent> whole = Decode(charset, {bytes});
 

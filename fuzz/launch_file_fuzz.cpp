@@ -23,13 +23,13 @@
 #include "settings/settings_record.h"
 #include "support/fault_injector.h"
 #include "support/memory_file_system.h"
+#include "support/visible_bytes.h"
 
 using grixzarn::FileServices;
 using grixzarn::LaunchFileWriter;
 using grixzarn::RunError;
 using grixzarn::RunErrorCode;
 using grixzarn::SettingsRecord;
-using grixzarn::fuzzing::Printable;
 using grixzarn::fuzzing::Require;
 using namespace grixzarn::test_support;  // the file system doubles
 
@@ -137,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       input.ConsumeIntegralInRange(0, 3) == 0 ? input.ConsumeIntegralInRange(1, 40) : 0;
   faults.KillAt(kill_at);
   const SettingsRecord record = AnyRecord(input);
-  const std::string shown = Printable(std::string_view(reinterpret_cast<const char*>(data), size));
+  const std::string shown = Visible(std::string_view(reinterpret_cast<const char*>(data), size));
 
   bool failed = false;
   {
@@ -169,7 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const bool written_in_place = in_place && !faults.killed();
   std::string names;
-  for (const std::string& each : file_system.Names()) names += " [" + Printable(each) + "]";
+  for (const std::string& each : file_system.Names()) names += " [" + Visible(each) + "]";
   // A failure discards the unfinished file, so without an old file there is none.
   const auto expected_names = failed && !old_exists ? std::vector<std::string>{}
                                                     : std::vector<std::string>{final_name};
@@ -190,7 +190,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view rest = with_banner && !body.empty() ? AfterBanner(written, shown)
                                                              : std::string_view(written);
   Require(rest == body, "the file holds exactly the lines of the rules",
-          Printable(written) + "\n  want after the banner: " + Printable(body));
+          Visible(written) + "\n  want after the banner: " + Visible(body));
   std::size_t start = 0;
   for (std::size_t end; (end = written.find("\r\n", start)) != std::string::npos; start = end + 2) {
     Require(end - start <= kLongestLine, "no line is longer than the longest possible", shown);

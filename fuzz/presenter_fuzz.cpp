@@ -17,6 +17,7 @@
 #include "console/terminal_traits.h"
 #include "console/presenter/vt_model.h"
 #include "fuzz_support.h"
+#include "support/visible_bytes.h"
 
 using grixzarn::Cell;
 using grixzarn::Charset;
@@ -27,9 +28,9 @@ using grixzarn::Frame;
 using grixzarn::Presenter;
 using grixzarn::TerminalTraits;
 using grixzarn::fuzzing::IsValidUtf8;
-using grixzarn::fuzzing::Printable;
 using grixzarn::fuzzing::PropertyFailed;
 using grixzarn::fuzzing::Require;
+using grixzarn::test_support::Visible;
 namespace vt = grixzarn::test_support;
 
 namespace {
@@ -45,13 +46,13 @@ struct Terminal {
 
   void Feed(const std::string& bytes) {
     if (traits.charset == Charset::kUtf8) {
-      Require(IsValidUtf8(bytes), "output to a UTF-8 terminal is valid UTF-8", Printable(bytes));
+      Require(IsValidUtf8(bytes), "output to a UTF-8 terminal is valid UTF-8", Visible(bytes));
     }
     try {
       model.Feed(bytes);
     } catch (const vt::VtModelError& error) {
       PropertyFailed(std::string("output the terminal model rejects: ") + error.what(),
-                     Printable(bytes));
+                     Visible(bytes));
     }
   }
 };
@@ -135,11 +136,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     grixzarn::CopyViewport(frame, grixzarn::ViewportOf(frame, shown_columns, shown_rows), view);
     const auto result = vt::ShowsFrame(terminal.model, view, traits, view.columns, view.rows);
     Require(static_cast<bool>(result), "the terminal shows the frame",
-            result.message() + std::string("\n  output: ") + Printable(out));
+            result.message() + std::string("\n  output: ") + Visible(out));
 
     std::string again;
     terminal.presenter.Present(frame, again);
-    Require(again.empty(), "an unchanged frame sends nothing", Printable(again));
+    Require(again.empty(), "an unchanged frame sends nothing", Visible(again));
   }
 
   terminal.Feed(terminal.presenter.LeaveSession(frame));

@@ -19,6 +19,7 @@
 #include "settings/settings_store.h"
 #include "support/fault_injector.h"
 #include "support/memory_file_system.h"
+#include "support/visible_bytes.h"
 
 using grixzarn::FileServices;
 using grixzarn::FromBytes;
@@ -28,7 +29,6 @@ using grixzarn::RunError;
 using grixzarn::RunErrorCode;
 using grixzarn::SettingsStore;
 using grixzarn::ToBytes;
-using grixzarn::fuzzing::Printable;
 using grixzarn::fuzzing::Require;
 using namespace grixzarn::test_support;  // the file system doubles
 
@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   faults.LimitTransfer(transfer_limit);
   const std::string original = input.ConsumeRandomLengthString(100);
   if (exists) file_system.Put(name, original, read_only);
-  const std::string shown = Printable(original);
+  const std::string shown = Visible(original);
 
   FileServices files(faults, "mem");
   SettingsStore store(files);

@@ -9,15 +9,16 @@
 
 #include "console/line_input/text_parser.h"
 #include "fuzz_support.h"
+#include "support/visible_bytes.h"
 
 using grixzarn::ParseText;
-using grixzarn::fuzzing::Printable;
 using grixzarn::fuzzing::Require;
+using grixzarn::test_support::Visible;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string line(reinterpret_cast<const char*>(data), size);
   const std::optional<std::string> first = ParseText(line);
-  const std::string shown = Printable(line);
+  const std::string shown = Visible(line);
 
   Require(first == ParseText(line), "the same line gives the same answer", shown);
   Require(ParseText(" \t\n" + line) == first, "leading blanks change nothing", shown);

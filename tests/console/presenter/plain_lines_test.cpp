@@ -7,7 +7,7 @@
 namespace grixzarn {
 namespace {
 
-using test_support::Escaped;
+using test_support::Visible;
 
 TEST(PlainLines, AreTheTextInTheTerminalsCharacterSetWithOnlyLineEndsTabsAndBellsActing) {
   const std::string_view text = "\xC4 ok\r\n\a\t";
@@ -25,7 +25,7 @@ TEST(PlainLines, AreTheTextInTheTerminalsCharacterSetWithOnlyLineEndsTabsAndBell
       const bool c1 = charset != Charset::kUtf8 && byte >= 0x80 && byte < 0xA0;
       const bool acts = byte < 0x20 || byte == 0x7F || c1;
       EXPECT_TRUE(!acts || c == '\r' || c == '\n' || c == '\t' || c == '\a')
-          << static_cast<int>(charset) << ": " << Escaped(shown);
+          << static_cast<int>(charset) << ": " << Visible(shown);
     }
   }
 }

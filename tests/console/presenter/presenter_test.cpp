@@ -15,7 +15,7 @@ namespace {
 using test_support::AllTerminalKinds;
 using test_support::BlankFrame;
 using test_support::Describe;
-using test_support::Escaped;
+using test_support::Visible;
 using test_support::MenuFrame;
 using test_support::PutText;
 using Session = test_support::PresenterSession;
@@ -211,9 +211,9 @@ TEST(Presenter, SendsNothingForAnUnchangedFrame) {
     Session session(traits);
     const Frame frame = Cursor(MenuFrame(), 24, 7, true, CursorShape::kBlock);
     session.Show(frame);
-    EXPECT_EQ(Escaped(session.Show(frame)), "") << Describe(traits);
+    EXPECT_EQ(Visible(session.Show(frame)), "") << Describe(traits);
     // A blank's foreground cannot be seen.
-    EXPECT_EQ(Escaped(session.Show(WithCell(frame, 24, 60, {0x20, MakeAttribute(kRed, kBlack)}))),
+    EXPECT_EQ(Visible(session.Show(WithCell(frame, 24, 60, {0x20, MakeAttribute(kRed, kBlack)}))),
               "")
         << Describe(traits);
   }
@@ -226,7 +226,7 @@ TEST(Presenter, OneChangedCellSendsOneMoveOneColourAndOneGlyph) {
   frame.At(5, 10) = {'X', MakeAttribute(kYellow, kBlack)};
   frame.cursor_row = 5;
   frame.cursor_column = 11;
-  EXPECT_EQ(Escaped(session.Show(frame)), Escaped("\x1b[5;10H\x1b[93mX"));
+  EXPECT_EQ(Visible(session.Show(frame)), Visible("\x1b[5;10H\x1b[93mX"));
 }
 
 TEST(Presenter, ChangesOnlyTheColourComponentsThatDiffer) {
@@ -240,8 +240,8 @@ TEST(Presenter, ChangesOnlyTheColourComponentsThatDiffer) {
   PutText(frame, 1, 5, " ", MakeAttribute(kBlue, kDarkGrey));  // a blank keeps the foreground
   frame.cursor_column = 6;
   // The hidden cursor stayed where the blank frame's painting ended: home first.
-  EXPECT_EQ(Escaped(session.Show(frame)),
-            Escaped("\x1b[H\x1b[93;44mA\x1b[97mB\x1b[41mC\x1b[31;47mD\x1b[100m "));
+  EXPECT_EQ(Visible(session.Show(frame)),
+            Visible("\x1b[H\x1b[93;44mA\x1b[97mB\x1b[41mC\x1b[31;47mD\x1b[100m "));
 }
 
 TEST(Presenter, SendsColoursAsTheTerminalCanShowThem) {
@@ -262,21 +262,21 @@ TEST(Presenter, SendsColoursAsTheTerminalCanShowThem) {
     Session session(traits);
     Frame frame = BlankFrame();
     const std::string first = session.Show(frame);
-    EXPECT_EQ(Escaped(first.substr(3, std::string_view(c.first).size())), Escaped(c.first));
+    EXPECT_EQ(Visible(first.substr(3, std::string_view(c.first).size())), Visible(c.first));
     PutText(frame, 1, 1, "A", MakeAttribute(kWhite, kBlack));
     PutText(frame, 1, 2, "B", MakeAttribute(kLightGrey, kBlack));
     PutText(frame, 1, 3, "C", MakeAttribute(kYellow, kBlack));
     PutText(frame, 1, 4, "D", MakeAttribute(kBrown, kBlack));
     PutText(frame, 1, 5, " ", MakeAttribute(kBrown, kLightBlue));
     frame.cursor_column = 6;
-    EXPECT_EQ(Escaped(session.Show(frame)), Escaped(c.change)) << Describe(traits);
+    EXPECT_EQ(Visible(session.Show(frame)), Visible(c.change)) << Describe(traits);
     EXPECT_TRUE(session.Shows(frame)) << Describe(traits);
   }
 
   TerminalTraits eight;
   eight.colours = ColourDepth::kEight;
   Session menu(eight);
-  EXPECT_EQ(Escaped(menu.Show(MenuFrame()).substr(0, 15)), Escaped("\x1b[H\x1b[0;1;33;40m"));
+  EXPECT_EQ(Visible(menu.Show(MenuFrame()).substr(0, 15)), Visible("\x1b[H\x1b[0;1;33;40m"));
 }
 
 TEST(Presenter, MovesOneRowDownByALineFeedWhereItKeepsTheColumnAndTheWindowDoesNotScroll) {
@@ -288,13 +288,13 @@ TEST(Presenter, MovesOneRowDownByALineFeedWhereItKeepsTheColumnAndTheWindowDoesN
     session.Show(frame);
     PutText(frame, 10, 30, "X", MakeAttribute(kLightGrey, kBlack));
     PutText(frame, 11, 31, "Y", MakeAttribute(kLightGrey, kBlack));
-    EXPECT_EQ(Escaped(session.Show(frame)),
-              Escaped(keeps ? "\x1b[10;30HX\nY" : "\x1b[10;30HX\x1b[BY"));
+    EXPECT_EQ(Visible(session.Show(frame)),
+              Visible(keeps ? "\x1b[10;30HX\nY" : "\x1b[10;30HX\x1b[BY"));
     // From the window's bottom row a line feed would scroll it.
     PutText(frame, 24, 30, "X", MakeAttribute(kLightGrey, kBlack));
     PutText(frame, 25, 31, "Y", MakeAttribute(kLightGrey, kBlack));
     const std::string bytes = session.Show(frame);
-    EXPECT_TRUE(bytes.ends_with("X\x1b[25;31HY")) << Escaped(bytes);
+    EXPECT_TRUE(bytes.ends_with("X\x1b[25;31HY")) << Visible(bytes);
     EXPECT_TRUE(session.Shows(frame));
   }
 }
@@ -310,22 +310,22 @@ TEST(Presenter, PaintsTheCursorsRowFirstWhereThatSavesTheMoveToIt) {
   session.Show(Cursor(menu, 24, 20, true, CursorShape::kUnderline));
   Frame entered = MenuFrame(1, " 4 ");
   PutText(entered, 24, 1, blank_row, MakeAttribute(kLightGrey, kBlack));
-  EXPECT_EQ(Escaped(session.Show(entered)),
-            Escaped("\x1b[?25l\r" + std::string(19, ' ') + "\x1b[7;23H4"));
+  EXPECT_EQ(Visible(session.Show(entered)),
+            Visible("\x1b[?25l\r" + std::string(19, ' ') + "\x1b[7;23H4"));
   EXPECT_TRUE(session.Shows(entered));
 }
 
 TEST(Presenter, PaintsTheFirstFrameWithAnExplicitBlackBackground) {
   Session plain({Charset::kUtf8, false, CursorStyleControl::kNone});
   const std::string first = plain.Show(BlankFrame());
-  EXPECT_EQ(Escaped(first.substr(0, 13)), Escaped("\x1b[H\x1b[0;37;40m"));
+  EXPECT_EQ(Visible(first.substr(0, 13)), Visible("\x1b[H\x1b[0;37;40m"));
   // Every cell written once; CR LF to the next row, CUP to the row below the scroll region.
   // The cursor is hidden, so it is not taken home.
   EXPECT_EQ(first.size(), 13u + 80 * 25 + 23 * 2 + 5);
   EXPECT_EQ(plain.model().At(25, 80).background, 0);
 
   Session erasing({Charset::kUtf8, true, CursorStyleControl::kNone});
-  EXPECT_EQ(Escaped(erasing.Show(BlankFrame())), Escaped("\x1b[0;37;40m\x1b[2J"));
+  EXPECT_EQ(Visible(erasing.Show(BlankFrame())), Visible("\x1b[0;37;40m\x1b[2J"));
   EXPECT_EQ(erasing.model().At(25, 80).background, 0);
 }
 
@@ -348,30 +348,30 @@ TEST(Presenter, SendsCursorVisibilityAndShapeOnlyOnChange) {
     const std::string shown = session.Show(block);
     const std::string look = std::string(c.block) + "\x1b[?25h";
     ASSERT_GE(shown.size(), look.size());
-    EXPECT_EQ(Escaped(shown.substr(shown.size() - look.size())), Escaped(look));
-    EXPECT_LE(shown.size() - look.size(), 8u) << "one cursor move: " << Escaped(shown);
-    EXPECT_EQ(Escaped(session.Show(block)), "");
+    EXPECT_EQ(Visible(shown.substr(shown.size() - look.size())), Visible(look));
+    EXPECT_LE(shown.size() - look.size(), 8u) << "one cursor move: " << Visible(shown);
+    EXPECT_EQ(Visible(session.Show(block)), "");
     EXPECT_EQ(
-        Escaped(session.Show(Cursor(block, block.cursor_row, 1, true, CursorShape::kUnderline))),
-        Escaped(c.underline));
+        Visible(session.Show(Cursor(block, block.cursor_row, 1, true, CursorShape::kUnderline))),
+        Visible(c.underline));
     EXPECT_EQ(
-        Escaped(session.Show(Cursor(block, block.cursor_row, 1, false, CursorShape::kUnderline))),
-        Escaped("\x1b[?25l"));
+        Visible(session.Show(Cursor(block, block.cursor_row, 1, false, CursorShape::kUnderline))),
+        Visible("\x1b[?25l"));
   }
 }
 
 TEST(Presenter, EntersAndLeavesTheSessionWithTheModesItNeeds) {
   Presenter presenter({Charset::kUtf8, false, CursorStyleControl::kDecscusr});
-  EXPECT_EQ(Escaped(presenter.EnterSession(80, 25)), Escaped("\x1b[1;24r\x1b[?7l\x1b[?25l"));
+  EXPECT_EQ(Visible(presenter.EnterSession(80, 25)), Visible("\x1b[1;24r\x1b[?7l\x1b[?25l"));
   Frame last = MenuFrame();
   last.cursor_row = 7;
   last.cursor_column = 81;
-  EXPECT_EQ(Escaped(presenter.LeaveSession(last)),
-            Escaped("\x1b[m\x1b[r\x1b[?7h\x1b[0 q\x1b[7;80H\x1b[?25h"));
+  EXPECT_EQ(Visible(presenter.LeaveSession(last)),
+            Visible("\x1b[m\x1b[r\x1b[?7h\x1b[0 q\x1b[7;80H\x1b[?25h"));
 
   Presenter linux_console({Charset::kUtf8, false, CursorStyleControl::kLinuxConsole});
-  EXPECT_EQ(Escaped(linux_console.LeaveSession(BlankFrame())),
-            Escaped("\x1b[m\x1b[r\x1b[?7h\x1b[?0c\x1b[H\x1b[?25h"));
+  EXPECT_EQ(Visible(linux_console.LeaveSession(BlankFrame())),
+            Visible("\x1b[m\x1b[r\x1b[?7h\x1b[?0c\x1b[H\x1b[?25h"));
 
   // On a terminal that shrank, the cursor is left where it shows: row 24 of the model is row
   // 19 of the bottom 20, column 75 is column 60 of the columns 16 to 75.
@@ -379,8 +379,8 @@ TEST(Presenter, EntersAndLeavesTheSessionWithTheModesItNeeds) {
   shrunk.Invalidate(60, 20);
   last.cursor_row = 24;
   last.cursor_column = 75;
-  EXPECT_EQ(Escaped(shrunk.LeaveSessionBytes(last)),
-            Escaped("\x1b[m\x1b[r\x1b[?7h\x1b[19;60H\x1b[?25h"));
+  EXPECT_EQ(Visible(shrunk.LeaveSessionBytes(last)),
+            Visible("\x1b[m\x1b[r\x1b[?7h\x1b[19;60H\x1b[?25h"));
   EXPECT_EQ(shrunk.LeaveSessionBytes(last), shrunk.LeaveSession(last));
 
   // Keypad transmit mode for the session, and no scroll region where there is none.
@@ -389,10 +389,10 @@ TEST(Presenter, EntersAndLeavesTheSessionWithTheModesItNeeds) {
   keypad.keypad_on = "\x1b[?1h\x1b=";
   keypad.keypad_off = "\x1b[?1l\x1b>";
   Presenter application(keypad);
-  EXPECT_EQ(Escaped(application.EnterSession(80, 25)),
-            Escaped("\x1b[?7l\x1b[?25l\x1b[?1h\x1b="));
-  EXPECT_EQ(Escaped(application.LeaveSession(BlankFrame())),
-            Escaped("\x1b[m\x1b[?7h\x1b[H\x1b[?25h\x1b[?1l\x1b>"));
+  EXPECT_EQ(Visible(application.EnterSession(80, 25)),
+            Visible("\x1b[?7l\x1b[?25l\x1b[?1h\x1b="));
+  EXPECT_EQ(Visible(application.LeaveSession(BlankFrame())),
+            Visible("\x1b[m\x1b[?7h\x1b[H\x1b[?25h\x1b[?1l\x1b>"));
 }
 
 }  // namespace

@@ -120,7 +120,7 @@ TEST(PresenterScrolling, TypicalChangesCostFewBytes) {
     if (c.before) session.Show(*c.before);
     const std::string bytes = session.Show(c.after);
     EXPECT_TRUE(session.Shows(c.after)) << c.name;
-    EXPECT_LE(bytes.size(), c.most_bytes) << c.name << ": " << test_support::Escaped(bytes);
+    EXPECT_LE(bytes.size(), c.most_bytes) << c.name << ": " << test_support::Visible(bytes);
   }
 }
 

@@ -1,28 +1,12 @@
 #include "console/presenter/vt_model.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "console/code_page_437.h"
 
 namespace grixzarn::test_support {
 
 namespace {
-
-std::string Printable(std::string_view bytes) {
-  std::string text;
-  for (const char ch : bytes) {
-    const auto byte = static_cast<unsigned char>(ch);
-    if (byte >= 0x20 && byte < 0x7F) {
-      text += ch;
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-      text += hex;
-    }
-  }
-  return text;
-}
 
 int ParameterOr(const std::vector<int>& parameters, std::size_t index, int fallback) {
   if (index >= parameters.size() || parameters[index] == 0) return fallback;
@@ -83,7 +67,7 @@ std::size_t VtModel::Escape(std::string_view bytes, std::size_t at) {
     ReverseIndex();
     return at + 2;
   }
-  if (bytes[at + 1] != '[') Fail("ESC followed by " + Printable(bytes.substr(at + 1, 1)));
+  if (bytes[at + 1] != '[') Fail("ESC followed by " + Visible(bytes.substr(at + 1, 1)));
   std::size_t next = at + 2;
   char private_marker = 0;
   if (next < bytes.size() && bytes[next] == '?') private_marker = bytes[next++];
@@ -104,14 +88,14 @@ std::size_t VtModel::Escape(std::string_view bytes, std::size_t at) {
   }
   char intermediate = 0;
   if (next < bytes.size() && bytes[next] == ' ') intermediate = bytes[next++];
-  if (next >= bytes.size()) Fail("unfinished CSI " + Printable(bytes.substr(at)));
+  if (next >= bytes.size()) Fail("unfinished CSI " + Visible(bytes.substr(at)));
   const char final = bytes[next];
-  if (final < 0x40 || final > 0x7E) Fail("bad CSI " + Printable(bytes.substr(at, next - at + 1)));
+  if (final < 0x40 || final > 0x7E) Fail("bad CSI " + Visible(bytes.substr(at, next - at + 1)));
   try {
     Csi(private_marker, intermediate, parameters, final);
   } catch (const VtModelError& error) {
     throw VtModelError(std::string(error.what()) + " in " +
-                       Printable(bytes.substr(at, next - at + 1)));
+                       Visible(bytes.substr(at, next - at + 1)));
   }
   return next + 1;
 }
@@ -232,14 +216,14 @@ void VtModel::PrivateMode(int mode, bool set) {
 
 std::size_t VtModel::Glyph(std::string_view bytes, std::size_t at) {
   const auto byte = static_cast<unsigned char>(bytes[at]);
-  if (byte < 0x20 || byte == 0x7F) Fail("control byte " + Printable(bytes.substr(at, 1)));
+  if (byte < 0x20 || byte == 0x7F) Fail("control byte " + Visible(bytes.substr(at, 1)));
   switch (options_.charset) {
     case Charset::kAscii:
-      if (byte >= 0x80) Fail("byte above ASCII " + Printable(bytes.substr(at, 1)));
+      if (byte >= 0x80) Fail("byte above ASCII " + Visible(bytes.substr(at, 1)));
       Put(byte);
       return at + 1;
     case Charset::kCp437:
-      if (byte >= 0x80 && byte < 0xA0) Fail("C1 control byte " + Printable(bytes.substr(at, 1)));
+      if (byte >= 0x80 && byte < 0xA0) Fail("C1 control byte " + Visible(bytes.substr(at, 1)));
       Put(Cp437ToUnicode(byte));
       return at + 1;
     case Charset::kUtf8:
@@ -251,7 +235,7 @@ std::size_t VtModel::Glyph(std::string_view bytes, std::size_t at) {
   }
   const int length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC2 ? 2 : 0;
   if (length == 0 || byte > 0xF4 || at + static_cast<std::size_t>(length) > bytes.size()) {
-    Fail("bad UTF-8 " + Printable(bytes.substr(at, 1)));
+    Fail("bad UTF-8 " + Visible(bytes.substr(at, 1)));
   }
   char32_t character = byte & (0x7F >> length);
   for (int i = 1; i < length; ++i) {
@@ -538,20 +522,6 @@ testing::AssertionResult ShowsFrame(const VtModel& model, const Frame& frame,
   return faults.Result();
 }
 
-std::string Escaped(const std::string& bytes) {
-  std::string text;
-  for (const char ch : bytes) {
-    if (ch == '\x1b') {
-      text += "\\e";
-    } else if (static_cast<unsigned char>(ch) < 0x20) {
-      text += "\\x" + std::to_string(static_cast<int>(ch));
-    } else {
-      text += ch;
-    }
-  }
-  return text;
-}
-
 std::string Describe(const TerminalTraits& traits) {
   static constexpr const char* kCharsets[] = {"utf-8", "cp437", "ascii"};
   static constexpr const char* kStyles[] = {"no shape", "DECSCUSR", "linux"};
@@ -630,7 +600,7 @@ void PresenterSession::Feed(const std::string& bytes) {
   try {
     model_.Feed(bytes);
   } catch (const VtModelError& error) {
-    ADD_FAILURE() << Describe(traits_) << ": " << error.what() << "\n  in " << Escaped(bytes);
+    ADD_FAILURE() << Describe(traits_) << ": " << error.what() << "\n  in " << Visible(bytes);
   }
 }
 

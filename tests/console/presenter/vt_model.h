@@ -17,6 +17,7 @@
 #include "console/presenter/presenter.h"
 #include "console/screen_frame.h"
 #include "console/terminal_traits.h"
+#include "support/visible_bytes.h"
 
 namespace grixzarn::test_support {
 
@@ -152,8 +153,7 @@ testing::AssertionResult ReadingShowsFrame(const ScreenReading& screen, const Fr
 testing::AssertionResult ShowsFrame(const VtModel& model, const Frame& frame,
                                       const TerminalTraits& traits, int columns, int rows);
 
-// Output bytes with ESC as \e and other control bytes as \x and their decimal value.
-std::string Escaped(const std::string& bytes);
+// The kind of terminal in words, for messages; output bytes are spelt out by Visible.
 std::string Describe(const TerminalTraits& traits);
 // The traits of a kind of terminal.
 TerminalTraits TerminalKind(Charset charset, bool back_colour_erase, CursorStyleControl style,

@@ -10,6 +10,7 @@
 
 #include "console/terminal/terminal_profile.h"
 #include "key_test_support.h"
+#include "support/visible_bytes.h"
 #include "terminfo_tools.h"
 
 namespace grixzarn {

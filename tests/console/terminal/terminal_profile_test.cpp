@@ -8,6 +8,7 @@
 #include <string>
 
 #include "key_test_support.h"
+#include "support/visible_bytes.h"
 #include "terminfo_tools.h"
 
 namespace grixzarn {
