@@ -16,8 +16,8 @@
 #include "console/byte_sink.h"
 #include "console/call_site.h"
 #include "console/entry_view.h"
-#include "console/plain_echo.h"
 #include "console/key_input.h"
+#include "console/plain_echo.h"
 #include "console/text_screen.h"
 #include "console/text_target.h"
 
