@@ -158,13 +158,18 @@ class ScreenRun:
                               capture_output=True, text=True)
 
     def rows(self):
-        """The screen as `hardcopy` writes it. screen 4 writes each character as the low byte
-        of its code point whatever the encoding, so the file is read as Latin-1."""
+        """The screen as `hardcopy` writes it, or [] when none came (the session not up yet
+        on a busy machine) or it was read half written: callers compare and ask again.
+        screen 4 writes each character as the low byte of its code point whatever the
+        encoding, so the file is read as Latin-1."""
         path = os.path.join(self.folder, "hardcopy")
         if os.path.exists(path):
             os.remove(path)
         self._screen("-X", "hardcopy", path)
-        wait_until(lambda: os.path.exists(path), what="screen's hardcopy")
+        try:
+            wait_until(lambda: os.path.exists(path), 2.0, "screen's hardcopy")
+        except AssertionError:
+            return []
         with open(path, encoding="latin-1") as f:
             return [line.rstrip() for line in f.read().split("\n")[:24]]
 
