@@ -2,10 +2,11 @@
 // so that the model terminal of the other tests is not its own judge.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <utility>
@@ -129,14 +130,32 @@ class CaptureReader {
   bool bold_ = false;
 };
 
-std::string WriteTemporaryFile(const std::string& bytes) {
-  char path[] = "/tmp/grixzarn-tmux-XXXXXX";
-  const int fd = mkstemp(path);
-  if (fd < 0) return {};
-  const bool written = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-  close(fd);
-  return written ? path : std::string();
-}
+// A folder of its own for one tmux run: the server's socket (which tmux leaves behind when the
+// server is killed) and the bytes to show. Removed with everything in it.
+class RunFolder {
+ public:
+  RunFolder() {
+    char path[] = "/tmp/grixzarn-tmux-XXXXXX";
+    if (mkdtemp(path) != nullptr) path_ = path;
+  }
+  ~RunFolder() {
+    if (!path_.empty()) std::filesystem::remove_all(path_);
+  }
+  RunFolder(const RunFolder&) = delete;
+  RunFolder& operator=(const RunFolder&) = delete;
+
+  bool made() const { return !path_.empty(); }
+  std::string Path(const std::string& name) const { return path_ + "/" + name; }
+  // Writes a file in the folder; its path, or "" when it could not be written.
+  std::string Write(const std::string& name, const std::string& bytes) const {
+    std::ofstream file(Path(name), std::ios::binary);
+    file << bytes;
+    return file.good() ? Path(name) : std::string();
+  }
+
+ private:
+  std::string path_;
+};
 
 // Shows the bytes in a fresh tmux pane and reads the frame's columns x rows back. The pane is
 // one column wider than the frame: capture-pane leaves out the blanks at the end of a line,
@@ -145,19 +164,18 @@ std::string WriteTemporaryFile(const std::string& bytes) {
 // into CR LF (ONLCR), as a terminal left in its usual mode does.
 testing::AssertionResult ReadInTmux(const std::string& bytes, int columns, int rows,
                                       bool raw_output, ScreenReading& reading) {
-  static int session_count = 0;
-  const std::string socket =
-      "grixzarn-test-" + std::to_string(getpid()) + "-" + std::to_string(++session_count);
+  const RunFolder folder;
+  if (!folder.made()) return testing::AssertionFailure() << "no temporary folder";
   std::string markers = "\x1b[0m";
   for (int row = 1; row <= rows; ++row) {
     markers += "\x1b[" + std::to_string(row) + ";" + std::to_string(columns + 1) + "H|";
   }
-  const std::string shown_file = WriteTemporaryFile(bytes);
-  const std::string marker_file = WriteTemporaryFile(markers);
+  const std::string shown_file = folder.Write("shown", bytes);
+  const std::string marker_file = folder.Write("markers", markers);
   if (shown_file.empty() || marker_file.empty())
     return testing::AssertionFailure() << "no temporary file";
 
-  const std::string tmux = "env LANG=C.UTF-8 tmux -u -f /dev/null -L " + socket;
+  const std::string tmux = "env LANG=C.UTF-8 tmux -u -f /dev/null -S " + folder.Path("socket");
   const std::string pane = std::string(raw_output ? "stty -opost; " : "") + "cat " + shown_file +
                            "; " + tmux + " wait-for -S shown; " + tmux + " wait-for mark; cat " +
                            marker_file + "; " + tmux + " wait-for -S marked; sleep 60";
@@ -170,8 +188,6 @@ testing::AssertionResult ReadInTmux(const std::string& bytes, int columns, int r
       Run(tmux + " wait-for -S mark && timeout 20 " + tmux + " wait-for marked");
   const CommandResult captured = Run(tmux + " capture-pane -p -e -N");
   Run(tmux + " kill-server 2>/dev/null");
-  unlink(shown_file.c_str());
-  unlink(marker_file.c_str());
   if (started.status != 0 || cursor.status != 0 || marked.status != 0 || captured.status != 0) {
     return testing::AssertionFailure() << "tmux did not run: " << start;
   }
