@@ -56,7 +56,10 @@ class Console : public TextTarget {
   KeyEvent ReadKeyEvent(CallSite where = CallSite::current());
   void DiscardTypeAhead();
   bool input_redirected() const { return keys_.redirected(); }
-  bool output_redirected() const { return static_cast<bool>(plain_output_); }
+  // Standard output is not the console. A plain terminal is the console, plain as it is.
+  bool output_redirected() const {
+    return plain_output_ && reader_ == PlainReader::kRedirectedOutput;
+  }
 
   // Line entry, always on the real screen. The echo starts at the cursor; EchoEntry shows the
   // entry's text and puts the cursor at `position`. FinishEcho puts the cursor after the text

@@ -59,6 +59,7 @@ TEST(Console, APlainTerminalGetsTheEchoAndTheBellInItsOwnLine) {
   console.FinishEcho("5");
   console.LineEnd();
   EXPECT_EQ(out, "menu\r\nNumber: 55\rNumber: 5 \rNumber: 5\a\r\n");
+  EXPECT_FALSE(console.output_redirected()) << "the exit pause is wanted there";
   EXPECT_EQ(screen.TakeBells(), 0) << "no bell is left for a screen nobody shows";
 }
 

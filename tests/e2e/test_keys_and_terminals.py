@@ -131,6 +131,14 @@ class WhatTerminalsSendBesidesKeys(unittest.TestCase):
 
 @unittest.skipUnless(tmux_available(), "tmux is not installed")
 class KindsOfTerminal(unittest.TestCase):
+    def test_a_failure_on_a_terminal_without_cursor_addressing_still_pauses(self):
+        workdir = temp_folder()
+        os.mkdir(os.path.join(workdir, "GRIXZARN.DAT"))  # the data file cannot be opened
+        with TmuxRun(workdir=workdir, term="dumb") as run:
+            run.wait_for_text("Press any key to return to system")
+            self.assertFalse(run.exited(), "the exit pause waits for a key")
+            self.assertEqual(run.answer_exit_pause(" "), 255)
+
     def test_a_terminal_without_cursor_addressing_gets_plain_lines_and_keys_still_work(self):
         run, recording = start_recorded(term="dumb")
         with run:
