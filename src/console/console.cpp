@@ -7,7 +7,7 @@
 namespace grixzarn {
 
 namespace {
-constexpr std::uint8_t kBell = 0x07;
+constexpr char kBell = 0x07;
 }  // namespace
 
 Console::Console(TextScreen& screen, KeyInput& keys, ByteSink plain_output,
@@ -45,6 +45,8 @@ void Console::SendPlain(std::string_view bytes) {
   for (const char c : bytes) {
     if (c == '\n' || c == '\r') {
       out += "\r\n";
+    } else if (c == kBell && plain_terminal()) {
+      Bell();  // with the frame, as every bell of a terminal
     } else {
       out += c;
     }
@@ -68,7 +70,7 @@ void Console::DiscardTypeAhead() { keys_.DiscardTypeAhead(); }
 
 void Console::BeginEcho() {
   if (plain_terminal()) {
-    plain_echo_.emplace(plain_output_, plain_row_);
+    plain_echo_.emplace(plain_output_, plain_row_, screen_.columns());
   } else {
     echo_.emplace(screen_);
   }
@@ -84,8 +86,8 @@ void Console::FinishEcho(std::string_view line) {
   if (!echo_ && !plain_echo_) BeginEcho();
   if (plain_echo_) {
     plain_echo_->Show(line);
+    plain_row_ = plain_echo_->row();
     plain_echo_.reset();
-    plain_row_ += line;
     return;
   }
   echo_->PlaceCursorAfterText();
@@ -102,13 +104,7 @@ void Console::SetTypingCursor(TypingCursor cursor) {
                                                          : CursorShape::kUnderline);
 }
 
-void Console::Bell() {
-  if (plain_terminal()) {
-    plain_output_(std::string_view("\a"));
-  } else {
-    screen_.WriteByte(kBell);
-  }
-}
+void Console::Bell() { screen_.WriteByte(static_cast<std::uint8_t>(kBell)); }
 
 void Console::PaintLastRow(std::string_view glyphs) {
   screen_.PaintLastRow(glyphs, screen_.attribute());

@@ -18,7 +18,7 @@ enum class Charset {
 // How the cursor shape (insert or overwrite mode of line entry) can be set.
 enum class CursorStyleControl {
   kNone,          // not at all
-  kDecscusr,      // CSI Ps SP q, where the terminfo entry has Ss (and on urxvt)
+  kDecscusr,      // CSI Ps SP q, where the entry has Ss or the terminal is known to obey it
   kLinuxConsole,  // CSI ? n c on the Linux console, which would print DECSCUSR's final byte
 };
 
@@ -44,6 +44,13 @@ struct TerminalTraits {
   // so that the keys send the strings the entry lists. Empty where the entry has none.
   std::string keypad_on = {};
   std::string keypad_off = {};
+  // terminfo Se: what gives the cursor back the shape the terminal starts with, as sent.
+  // Empty where the entry has none; then the shape the terminal reports is given back, or
+  // its default.
+  std::string cursor_style_end = {};
+  // What the terminal answers arrives as input the program reads: the screen and the
+  // keyboard are one device. Only then is the terminal asked anything.
+  bool answers_reach_keyboard = false;
 };
 
 }  // namespace grixzarn

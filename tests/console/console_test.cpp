@@ -44,7 +44,7 @@ TEST(Console, PlainOutputGetsTheScreenTextInsteadWithDosLineEndsAndNoWrapping) {
   EXPECT_EQ(screen.TakeBells(), 0);
 }
 
-TEST(Console, APlainTerminalGetsTheEchoAndTheBellInItsOwnLine) {
+TEST(Console, APlainTerminalGetsTheEchoInItsOwnLineAndItsBellsWithTheFrame) {
   TextScreen screen;
   FakeKeyInput keys({});
   std::string out;
@@ -57,10 +57,11 @@ TEST(Console, APlainTerminalGetsTheEchoAndTheBellInItsOwnLine) {
   console.EchoEntry("5", 1);
   console.Bell();
   console.FinishEcho("5");
+  Write(console, "\a");
   console.LineEnd();
-  EXPECT_EQ(out, "menu\r\nNumber: 55\rNumber: 5 \rNumber: 5\a\r\n");
+  EXPECT_EQ(out, "menu\r\nNumber: 55\rNumber: 5 \rNumber: 5\r\n");
   EXPECT_FALSE(console.output_redirected()) << "the exit pause is wanted there";
-  EXPECT_EQ(screen.TakeBells(), 0) << "no bell is left for a screen nobody shows";
+  EXPECT_EQ(screen.TakeBells(), 2) << "rung in the model, which the frame sends once";
 }
 
 }  // namespace

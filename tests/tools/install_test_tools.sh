@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Puts the terminals the end-to-end tests drive on the machine, where it can: GNU screen, and
-# the terminfo entries that Debian keeps in ncurses-term (st, rxvt-unicode, putty, vte,
-# konsole). Installs only as root with apt-get; otherwise, or when the packages cannot be
-# fetched, it says so and the tests that need them are skipped. Never fails the build.
+# Puts the terminals the end-to-end tests drive on the machine, where it can: GNU screen, the
+# terminfo entries that Debian keeps in ncurses-term (st, rxvt-unicode, putty, vte, konsole)
+# and kitty's own (kitty-terminfo, xterm-kitty). Installs only as root with apt-get; otherwise,
+# or when the packages cannot be fetched, it says so and the tests that need them are skipped.
+# Never fails the build.
 set -u
 
 missing=()
 command -v screen >/dev/null 2>&1 || missing+=(screen)
 infocmp st-256color >/dev/null 2>&1 || missing+=(ncurses-term)
+infocmp xterm-kitty >/dev/null 2>&1 || missing+=(kitty-terminfo)
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 if [ "$(id -u)" != 0 ] || ! command -v apt-get >/dev/null 2>&1; then

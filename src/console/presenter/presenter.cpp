@@ -58,6 +58,10 @@ std::string Presenter::EnterSession(int columns, int rows) {
   out += sequences::kAutowrapOff;
   out += sequences::kCursorHidden;
   out += traits_.keypad_on;
+  if (traits_.cursor_style == CursorStyleControl::kDecscusr && traits_.cursor_style_end.empty() &&
+      traits_.answers_reach_keyboard && !cursor_shape_changed_) {
+    out += sequences::kRequestCursorStyle;
+  }
   modes_known_ = true;
   cursor_visible_ = false;
   cursor_shape_.reset();
@@ -91,6 +95,7 @@ std::string Presenter::LeaveSession(const Frame& last) {
   modes_known_ = false;
   cursor_visible_ = true;
   cursor_shape_.reset();
+  cursor_shape_changed_ = false;
   return out;
 }
 
@@ -98,16 +103,7 @@ std::string Presenter::LeaveSessionBytes(const Frame& last) const {
   std::string out = sequences::kResetAttributes;
   if (traits_.scroll_region) out += sequences::kWholeScreenRegion;
   out += sequences::kAutowrapOn;
-  switch (traits_.cursor_style) {
-    case CursorStyleControl::kNone:
-      break;
-    case CursorStyleControl::kDecscusr:
-      sequences::AppendDecCursorStyle(out, 0);
-      break;
-    case CursorStyleControl::kLinuxConsole:
-      sequences::AppendLinuxCursorSize(out, 0);
-      break;
-  }
+  if (cursor_shape_changed_) AppendCursorShapeGivenBack(out);
   const Viewport viewport = ViewportFor(last).value_or(Viewport{1, 1, last.rows, last.columns});
   sequences::AppendCursorPosition(
       out, std::clamp(last.cursor_row - viewport.first_row + 1, 1, viewport.rows),
@@ -115,6 +111,27 @@ std::string Presenter::LeaveSessionBytes(const Frame& last) const {
   out += sequences::kCursorShown;
   out += traits_.keypad_off;
   return out;
+}
+
+void Presenter::CursorStyleReported(int style) {
+  if (style >= 0 && style <= sequences::kLastDecCursorStyle) reported_cursor_style_ = style;
+}
+
+void Presenter::AppendCursorShapeGivenBack(std::string& out) const {
+  switch (traits_.cursor_style) {
+    case CursorStyleControl::kNone:
+      return;
+    case CursorStyleControl::kDecscusr:
+      if (!traits_.cursor_style_end.empty()) {
+        out += traits_.cursor_style_end;
+      } else {
+        sequences::AppendDecCursorStyle(out, reported_cursor_style_.value_or(0));
+      }
+      return;
+    case CursorStyleControl::kLinuxConsole:
+      sequences::AppendLinuxCursorSize(out, 0);
+      return;
+  }
 }
 
 const Frame& Presenter::Shown(const Frame& frame) {
@@ -246,6 +263,7 @@ void Presenter::SetCursorLook(const Frame& frame, std::string& out) {
       sequences::AppendLinuxCursorSize(out, block ? 4 : 2);
     }
     cursor_shape_ = frame.cursor_shape;
+    cursor_shape_changed_ = true;
   }
   SetCursorVisible(true, out);
 }

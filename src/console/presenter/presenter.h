@@ -21,7 +21,10 @@ class Presenter {
 
   // Bytes that set the terminal up for a model screen of columns x rows: scroll region
   // (DECSTBM) set to the text window rows 1..rows-1 where the terminal has one, autowrap off
-  // (DECAWM), cursor hidden, keypad transmit mode on (smkx).
+  // (DECAWM), cursor hidden, keypad transmit mode on (smkx). A terminal whose cursor style is
+  // to be given back but has no Se is asked the style it has (DECRQSS), where its answer
+  // reaches the keyboard and the session has not changed the style yet; the answer is never
+  // waited for, it comes as CursorStyleReported.
   std::string EnterSession(int columns, int rows);
   // Appends the bytes that turn what the terminal shows into `frame`, in the colours the
   // terminal has (see ReducedAttribute). The first call (and the first after Invalidate)
@@ -32,13 +35,16 @@ class Presenter {
   // of it that ViewportOf gives.
   void Invalidate(int terminal_columns, int terminal_rows);
   // Bytes that give the terminal back: attributes reset, scroll region and autowrap
-  // restored, cursor shape back to the terminal's default, the cursor put where the frame's
-  // cursor is (a cursor one past the last column sits on the last column) and shown, keypad
-  // transmit mode off (rmkx).
+  // restored, the cursor shape as the terminal had it where the session changed it (see
+  // CursorShapeGivenBack), the cursor put where the frame's cursor is (a cursor one past the
+  // last column sits on the last column) and shown, keypad transmit mode off (rmkx).
   std::string LeaveSession(const Frame& last);
   // The bytes LeaveSession would send, leaving the presenter as it is: composed ahead for a
   // crash, which cannot compose them.
   std::string LeaveSessionBytes(const Frame& last) const;
+  // The terminal answered that its cursor style is DECSCUSR `style`; styles beyond those
+  // DECSCUSR has are ignored.
+  void CursorStyleReported(int style);
 
  private:
   // The frame itself, or the part of it a smaller terminal shows in the colours it has
@@ -71,6 +77,9 @@ class Presenter {
   void PaintCells(const Frame& frame, Extent visible, std::string& out);
   void SetCursorLook(const Frame& frame, std::string& out);
   void SetCursorVisible(bool visible, std::string& out);
+  // The shape the terminal started with: DECSCUSR by the entry's Se, else the style the
+  // terminal reported, else its default (0); the Linux console's default size.
+  void AppendCursorShapeGivenBack(std::string& out) const;
 
   TerminalTraits traits_;
   GlyphTable glyphs_;
@@ -80,6 +89,10 @@ class Presenter {
   bool modes_known_ = false;
   std::optional<bool> cursor_visible_;
   std::optional<CursorShape> cursor_shape_;
+  // A shape was sent since the terminal was last given back: only then is one given back, and
+  // only before it is the terminal's own style worth asking.
+  bool cursor_shape_changed_ = false;
+  std::optional<int> reported_cursor_style_;
 };
 
 }  // namespace grixzarn

@@ -51,6 +51,11 @@ void AppendScrollRegion(std::string& out, int top, int bottom);
 
 // DECSCUSR (CSI Ps SP q): 0 the terminal's default, 1 blinking block, 3 blinking underline.
 void AppendDecCursorStyle(std::string& out, int style);
+// DECRQSS for DECSCUSR (DCS $ q SP q ST): asks the cursor style, answered DCS 1 $ r Ps SP q ST
+// by a terminal that knows the request.
+inline constexpr const char* kRequestCursorStyle = "\x1bP$q q\x1b\\";
+// The largest DECSCUSR style (6, a steady bar).
+inline constexpr int kLastDecCursorStyle = 6;
 // The Linux console's cursor size (CSI ? n c): 0 default, 2 underline, 4 lower half block.
 void AppendLinuxCursorSize(std::string& out, int size);
 

@@ -64,16 +64,19 @@ Charset LocaleCharset() {
 // reason: a larger terminal shows the model in its top left corner.
 constexpr int kLargestScreenSide = 1000;
 
+// Whether the screen and the keyboard are one terminal device.
+bool OneDevice(const Terminal& screen, const Terminal* keyboard) {
+  struct stat screen_device {}, keyboard_device {};
+  return keyboard != nullptr && fstat(screen.fd(), &screen_device) == 0 &&
+         fstat(keyboard->fd(), &keyboard_device) == 0 && S_ISCHR(screen_device.st_mode) &&
+         screen_device.st_rdev == keyboard_device.st_rdev;
+}
+
 // Whether a line feed sent to the screen keeps the column while the session holds the
 // terminal: the keyboard's raw mode turns output post-processing off where both are one
 // device; elsewhere the screen's own settings tell (no OPOST, or no ONLCR).
 bool LineFeedKeepsColumn(const Terminal& screen, const Terminal* keyboard) {
-  struct stat screen_device {}, keyboard_device {};
-  if (keyboard != nullptr && fstat(screen.fd(), &screen_device) == 0 &&
-      fstat(keyboard->fd(), &keyboard_device) == 0 && S_ISCHR(screen_device.st_mode) &&
-      screen_device.st_rdev == keyboard_device.st_rdev) {
-    return true;
-  }
+  if (OneDevice(screen, keyboard)) return true;
   termios mode{};
   if (tcgetattr(screen.fd(), &mode) != 0) return false;
   return (mode.c_oflag & OPOST) == 0 || (mode.c_oflag & ONLCR) == 0;
@@ -109,18 +112,29 @@ ConsoleSession::ConsoleSession() {
   // A terminal without cursor addressing gets the plain lines redirected output gets.
   const bool plain_terminal = screen_tty_ && !profile.cursor_addressing;
   if (screen_tty_ && !plain_terminal) {
-    profile.traits.line_feed_keeps_column =
-        LineFeedKeepsColumn(*screen_tty_, keyboard_tty_ ? &*keyboard_tty_ : nullptr);
+    const Terminal* keyboard = keyboard_tty_ ? &*keyboard_tty_ : nullptr;
+    profile.traits.line_feed_keeps_column = LineFeedKeepsColumn(*screen_tty_, keyboard);
+    profile.traits.answers_reach_keyboard = OneDevice(*screen_tty_, keyboard);
     display_.emplace(*screen_tty_, *screen_, profile.traits);
   }
   hold_.emplace(signals_, keyboard_tty_ ? &*keyboard_tty_ : nullptr,
                 display_ ? &*display_ : nullptr, screen_tty_ ? &*screen_tty_ : nullptr);
 
-  auto show = [this] { hold_->Show(); };
+  // A plain terminal has no display to send the screen model's bells with a frame: they
+  // ring here, once a frame as well.
+  auto show = [this, plain_fd = plain_terminal ? screen_tty_->fd() : -1] {
+    hold_->Show();
+    if (plain_fd >= 0 && screen_->TakeBells() > 0) WriteAll(plain_fd, "\a");
+  };
   auto attend = [this] { hold_->AttendSignals(); };
   if (keyboard_tty_) {
+    auto ring = [this] { console_->Bell(); };
+    auto cursor_style_reported = [this](int style) {
+      if (display_) display_->CursorStyleReported(style);
+    };
     keys_ = std::make_unique<TerminalKeyboard>(*keyboard_tty_, charset, std::move(profile.keys),
-                                               signals_, show, attend);
+                                               signals_, show, attend, ring,
+                                               cursor_style_reported);
   } else {
     keys_ = std::make_unique<StdinKeyInput>(STDIN_FILENO, signals_, show, attend);
   }

@@ -15,10 +15,8 @@ void Display::Show() {
   if (!begun_) return;
   out_.clear();
   presenter_.Present(screen_.frame(), out_);
-  // The bells the model rang; the only control byte sent for its own sake.
-  for (int bells = screen_.TakeBells(); bells > 0; --bells) {
-    out_ += '\a';
-  }
+  // The only control byte sent for its own sake.
+  if (screen_.TakeBells() > 0) out_ += '\a';
   terminal_.Write(out_);
 }
 

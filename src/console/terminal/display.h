@@ -17,7 +17,9 @@ class Display {
   // the size it has now; the next Show paints every cell. Also how a session resumes after
   // the terminal was given back (a stop).
   void Begin();
-  // Brings the terminal up to date with the model, bells included.
+  // Brings the terminal up to date with the model, in one write. The bells rung since the
+  // last frame ring once with it, however many there were: a burst of refused keys is one
+  // bell, not a storm of them.
   void Show();
   // The terminal changed size: repaint everything (the part that fits, when it shrank).
   void Resized();
@@ -26,6 +28,8 @@ class Display {
   void End();
   // The bytes End would send after the frame last shown, for a crash handler.
   std::string CrashRestoreBytes() const;
+  // The terminal answered the session's question for its cursor style: the style given back.
+  void CursorStyleReported(int style) { presenter_.CursorStyleReported(style); }
 
  private:
   void TakeTerminalSize();

@@ -114,6 +114,7 @@ void KeyDecoder::AfterEscape(std::uint8_t byte) {
   } else if (IntroducesControlString(byte)) {
     EmitPrefixEscape();
     introducer_ = byte;
+    string_head_size_ = 0;
     state_ = State::kStringEntry;
   } else {
     EmitPrefixEscape();
@@ -168,15 +169,15 @@ void KeyDecoder::InSs3(std::uint8_t byte) {
   Ground(byte);
 }
 
-// The body of a control string is dropped as it comes; only its end is looked for. BEL ends
-// any of them: xterm ends OSC so, and a terminal that ended a DCS so would otherwise leave
-// the decoder waiting for an ST that never comes.
+// The body of a control string is dropped as it comes, but for its first few bytes; only its
+// end is looked for. BEL ends any of them: xterm ends OSC so, and a terminal that ended a DCS
+// so would otherwise leave the decoder waiting for an ST that never comes.
 void KeyDecoder::InString(std::uint8_t byte) {
   if (state_ == State::kStringEscape) {
     state_ = State::kEscape;
     if (byte == '\\') {
       state_ = State::kGround;  // ST
-      return;
+      return EndString();
     }
     raw_size_ = 0;
     Record(kEsc);
@@ -184,11 +185,32 @@ void KeyDecoder::InString(std::uint8_t byte) {
   }
   if (byte == kBel) {
     state_ = State::kGround;
+    EndString();
   } else if (byte == kEsc) {
     state_ = State::kStringEscape;
   } else {
     state_ = State::kString;
+    if (string_head_size_ < kLongestReport) {
+      string_head_[string_head_size_] = static_cast<char>(byte);
+    }
+    if (string_head_size_ <= kLongestReport) ++string_head_size_;
   }
+}
+
+// DECRQSS's answer for DECSCUSR: "1$r", the style's digits, " q". "0$r" says the request was
+// not understood.
+void KeyDecoder::EndString() {
+  if (introducer_ != 'P' || string_head_size_ > kLongestReport) return;
+  std::string_view body(string_head_.data(), string_head_size_);
+  if (!body.starts_with("1$r") || !body.ends_with(" q")) return;
+  body = body.substr(3, body.size() - 5);
+  if (body.empty() || body.size() > 2) return;
+  int style = 0;
+  for (const char digit : body) {
+    if (digit < '0' || digit > '9') return;
+    style = style * 10 + (digit - '0');
+  }
+  cursor_style_report_ = style;
 }
 
 void KeyDecoder::StartUtf8(std::uint8_t lead) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/key_event.h"
@@ -46,6 +47,8 @@ class KeyDecoder {
   static constexpr std::chrono::milliseconds kEscapeTimeout{50};
   // Longest key string taken from a terminfo entry.
   static constexpr std::size_t kLongestKeyString = 16;
+  // Longest body of a DCS that is read for what it reports; longer ones are only dropped.
+  static constexpr std::size_t kLongestReport = 8;
 
   explicit KeyDecoder(Charset charset, std::vector<KeyString> key_strings = {});
 
@@ -69,6 +72,10 @@ class KeyDecoder {
   void Clear();
   // Bells owed for keys dropped because the type-ahead was full.
   int TakeBells() { return keys_.TakeBells(); }
+  // The cursor style the terminal reported since the last call, if it reported one: the
+  // answer to DECRQSS for DECSCUSR, DCS 1 $ r Ps SP q ST, read and dropped like every other
+  // control string, but for this.
+  std::optional<int> TakeCursorStyleReport() { return std::exchange(cursor_style_report_, {}); }
 
  private:
   enum class State : std::uint8_t {
@@ -92,6 +99,8 @@ class KeyDecoder {
   void InCsi(std::uint8_t byte);
   void InSs3(std::uint8_t byte);
   void InString(std::uint8_t byte);
+  // A control string ended at its terminator: what it reports is taken.
+  void EndString();
   void InUtf8(std::uint8_t byte);
   void StartUtf8(std::uint8_t lead);
   void StartSequence(State state, SequenceForm form);
@@ -120,6 +129,10 @@ class KeyDecoder {
   std::array<char, kLongestKeyString> raw_{};
   std::size_t raw_size_ = 0;  // kLongestKeyString + 1 once longer than any key string
   std::uint8_t introducer_ = 0;  // of the control string being read
+  // The first bytes of its body; kLongestReport + 1 once longer.
+  std::array<char, kLongestReport> string_head_{};
+  std::size_t string_head_size_ = 0;
+  std::optional<int> cursor_style_report_;
   int mouse_bytes_left_ = 0;
   char32_t utf8_code_ = 0;
   char32_t utf8_minimum_ = 0;  // smallest code of this length: shorter forms are overlong

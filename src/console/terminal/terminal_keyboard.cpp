@@ -14,18 +14,22 @@ namespace grixzarn {
 TerminalKeyboard::TerminalKeyboard(const Terminal& terminal, Charset charset,
                                    std::vector<KeyString> key_strings,
                                    const SignalWatch& signals, std::function<void()> show,
-                                   std::function<void()> attend)
+                                   std::function<void()> attend, std::function<void()> ring,
+                                   std::function<void(int)> cursor_style_reported)
     : terminal_(terminal),
       decoder_(charset, std::move(key_strings)),
       signals_(signals),
       show_(std::move(show)),
-      attend_(std::move(attend)) {}
+      attend_(std::move(attend)),
+      ring_(std::move(ring)),
+      cursor_style_reported_(std::move(cursor_style_reported)) {}
 
 KeyEvent TerminalKeyboard::NextKey(CallSite) {
   for (;;) {
     attend_();
     ReadAvailable();
     decoder_.Expire(KeyDecoder::Clock::now());
+    TakeReports();
     if (decoder_.has_key()) return decoder_.TakeKey();
     // Nothing typed ahead: this is the moment to show the screen, once for all the keys
     // that were handled since the last wait.
@@ -37,13 +41,12 @@ KeyEvent TerminalKeyboard::NextKey(CallSite) {
 void TerminalKeyboard::DiscardTypeAhead() {
   ReadAvailable();
   decoder_.Clear();
+  TakeReports();
 }
 
 void TerminalKeyboard::ReadAvailable() {
   char buffer[4096];
   for (;;) {
-    // The keyboard's own bell: the terminal it is read from.
-    for (int bells = decoder_.TakeBells(); bells > 0; --bells) terminal_.Write("\a");
     pollfd in{terminal_.fd(), POLLIN, 0};
     if (poll(&in, 1, 0) <= 0) return;
     const ssize_t n = read(terminal_.fd(), buffer, sizeof buffer);
@@ -56,6 +59,13 @@ void TerminalKeyboard::ReadAvailable() {
       // hangup signal would.
       throw SignalEnding{SIGHUP};
     }
+  }
+}
+
+void TerminalKeyboard::TakeReports() {
+  if (decoder_.TakeBells() > 0 && ring_) ring_();
+  if (const auto style = decoder_.TakeCursorStyleReport(); style && cursor_style_reported_) {
+    cursor_style_reported_(*style);
   }
 }
 

@@ -16,25 +16,32 @@ class TerminalKeyboard : public KeyInput {
   // `show` brings the terminal up to date before each wait; `attend` acts on the signals
   // that arrived (an ending throws SignalEnding, a stop gives the terminal back and takes it
   // again), before each wait and after a signal ends one. `key_strings` are the terminal's
-  // own, from its terminfo entry.
+  // own, from its terminfo entry. `ring` sounds the bell for keys the full type-ahead
+  // dropped, once a burst, with the next frame; `cursor_style_reported` takes the cursor
+  // style the terminal reports (see KeyDecoder::TakeCursorStyleReport).
   TerminalKeyboard(const Terminal& terminal, Charset charset, std::vector<KeyString> key_strings,
                    const SignalWatch& signals, std::function<void()> show,
-                   std::function<void()> attend);
+                   std::function<void()> attend, std::function<void()> ring = {},
+                   std::function<void(int)> cursor_style_reported = {});
 
   KeyEvent NextKey(CallSite where) override;
   void DiscardTypeAhead() override;
   bool redirected() const override { return false; }
 
  private:
-  // Feeds the decoder whatever has arrived, without waiting, and rings the bell for keys
-  // the full type-ahead dropped. All of it is read, however much, so the terminal never
-  // blocks on a program that cannot keep up.
+  // Feeds the decoder whatever has arrived, without waiting. All of it is read, however
+  // much, so the terminal never blocks on a program that cannot keep up.
   void ReadAvailable();
+  // Hands on what the decoder found besides keys: the bell owed for keys the full
+  // type-ahead dropped, the cursor style reported.
+  void TakeReports();
   const Terminal& terminal_;
   KeyDecoder decoder_;
   const SignalWatch& signals_;
   std::function<void()> show_;
   std::function<void()> attend_;
+  std::function<void()> ring_;
+  std::function<void(int)> cursor_style_reported_;
 };
 
 }  // namespace grixzarn

@@ -1,5 +1,6 @@
 #include "console/terminal/terminal_profile.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -53,6 +54,29 @@ std::string ModeString(const std::optional<std::string>& capability) {
   return sent.size() <= kLongestModeString ? sent : std::string();
 }
 
+// Terminals that obey DECSCUSR whether or not their entry says so (Ss), by the beginnings of
+// the names they go by ("xterm-kitty" is kitty's own, "mlterm3", "screen.xterm-256color"), and
+// the multiplexers, which pass it on. st goes by "st", "st-..." and Debian's "stterm...":
+// st52 and stv52 are Atari STs. What is not here and has no Ss gets no shape at all: a VT100,
+// a VT220, an ANSI console or a dumb terminal would print it.
+constexpr std::string_view kObeysDecscusr[] = {
+    "xterm", "rxvt",   "kitty", "mlterm", "alacritty", "foot", "wezterm",
+    "st-",   "stterm", "vte",   "gnome",  "konsole",   "tmux", "screen",
+};
+
+bool ObeysDecscusr(std::string_view term) {
+  if (term == "st") return true;
+  return std::any_of(std::begin(kObeysDecscusr), std::end(kObeysDecscusr),
+                     [term](std::string_view family) { return term.starts_with(family); });
+}
+
+CursorStyleControl CursorStyleFor(std::string_view term, const TerminfoEntry* entry) {
+  // Every linux* entry ("linux2.6", "linux-16color") is the console.
+  if (term.starts_with("linux")) return CursorStyleControl::kLinuxConsole;
+  if (entry != nullptr && entry->string("Ss")) return CursorStyleControl::kDecscusr;
+  return ObeysDecscusr(term) ? CursorStyleControl::kDecscusr : CursorStyleControl::kNone;
+}
+
 ColourDepth DepthOf(std::optional<int> colours) {
   if (!colours || *colours < 8) return ColourDepth::kNone;
   return *colours < 16 ? ColourDepth::kEight : ColourDepth::kSixteen;
@@ -65,11 +89,7 @@ TerminalProfile ProfileFromTerminfo(std::string_view term, const TerminfoEntry* 
   TerminalProfile profile;
   TerminalTraits& traits = profile.traits;
   traits.charset = charset;
-  if (term.starts_with("linux")) {
-    traits.cursor_style = CursorStyleControl::kLinuxConsole;
-  } else if (term.starts_with("rxvt-unicode") || (entry != nullptr && entry->string("Ss"))) {
-    traits.cursor_style = CursorStyleControl::kDecscusr;
-  }
+  traits.cursor_style = CursorStyleFor(term, entry);
   if (entry == nullptr) {
     traits.colours = ColourDepth::kEight;
     return profile;
@@ -86,6 +106,9 @@ TerminalProfile ProfileFromTerminfo(std::string_view term, const TerminfoEntry* 
   if (traits.keypad_on.empty() || traits.keypad_off.empty()) {
     traits.keypad_on.clear();
     traits.keypad_off.clear();
+  }
+  if (traits.cursor_style == CursorStyleControl::kDecscusr) {
+    traits.cursor_style_end = ModeString(entry->string("Se"));
   }
   for (const auto& [name, key] : kKeyCapabilities) {
     auto bytes = entry->string(name);

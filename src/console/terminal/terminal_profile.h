@@ -26,8 +26,10 @@ struct TerminalProfile {
 //   entry gets eight, which every colour terminal shows (SGR 90..97 are not universal).
 // - bce, csr, smkx and rmkx as the entry has them; without an entry, a scroll region.
 // - cursor shape: the Linux console's own sequence when TERM starts with "linux"; DECSCUSR
-//   where the entry has Ss and on urxvt (TERM "rxvt-unicode..."), which obeys it though its
-//   entry lacks Ss; none otherwise.
+//   where the entry has Ss, and on the terminals known to obey it by their TERM names (xterm,
+//   rxvt, kitty, mlterm, alacritty, foot, wezterm, st, vte, gnome, konsole, tmux, screen and
+//   their kinds), entry or not; none otherwise. With DECSCUSR, the entry's Se gives the
+//   shape back.
 TerminalProfile ProfileFromTerminfo(std::string_view term, const TerminfoEntry* entry,
                                     Charset charset);
 

@@ -45,7 +45,8 @@ constexpr StandardCapability kStandardStrings[] = {
     {"kf11", 216}, {"kf12", 217},
 };
 
-constexpr std::string_view kExtendedStrings[] = {"Ss", "kUP5", "kDN5", "kLFT5", "kRIT5", "kEND5"};
+constexpr std::string_view kExtendedStrings[] = {"Ss", "kUP5", "kDN5", "kLFT5", "kRIT5", "kEND5",
+                                                 "Se"};
 
 bool IsExtendedStringUsed(std::string_view name) {
   return std::find(std::begin(kExtendedStrings), std::end(kExtendedStrings), name) !=

@@ -28,8 +28,8 @@ class TerminfoEntry {
   // Capabilities by name, those this program uses and no others: the flag bce, the number
   // colors, the strings csr, cup, smkx, rmkx, the keys' kcuu1, kcud1, kcub1, kcuf1, khome,
   // kend, kich1, kdch1, kpp, knp and kf1 to kf12, and the extended strings Ss, kUP5, kDN5,
-  // kLFT5, kRIT5 and kEND5. Other names, and absent and cancelled capabilities, read as false
-  // or nullopt.
+  // kLFT5, kRIT5, kEND5 and Se. Other names, and absent and cancelled capabilities, read as
+  // false or nullopt.
   bool flag(std::string_view name) const { return flags_.contains(name); }
   std::optional<int> number(std::string_view name) const;
   std::optional<std::string> string(std::string_view name) const;

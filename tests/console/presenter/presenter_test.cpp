@@ -366,12 +366,9 @@ TEST(Presenter, EntersAndLeavesTheSessionWithTheModesItNeeds) {
   Frame last = MenuFrame();
   last.cursor_row = 7;
   last.cursor_column = 81;
+  // No cursor shape was sent, so none is given back.
   EXPECT_EQ(Visible(presenter.LeaveSession(last)),
-            Visible("\x1b[m\x1b[r\x1b[?7h\x1b[0 q\x1b[7;80H\x1b[?25h"));
-
-  Presenter linux_console({Charset::kUtf8, false, CursorStyleControl::kLinuxConsole});
-  EXPECT_EQ(Visible(linux_console.LeaveSession(BlankFrame())),
-            Visible("\x1b[m\x1b[r\x1b[?7h\x1b[?0c\x1b[H\x1b[?25h"));
+            Visible("\x1b[m\x1b[r\x1b[?7h\x1b[7;80H\x1b[?25h"));
 
   // On a terminal that shrank, the cursor is left where it shows: row 24 of the model is row
   // 19 of the bottom 20, column 75 is column 60 of the columns 16 to 75.
@@ -393,6 +390,58 @@ TEST(Presenter, EntersAndLeavesTheSessionWithTheModesItNeeds) {
             Visible("\x1b[?7l\x1b[?25l\x1b[?1h\x1b="));
   EXPECT_EQ(Visible(application.LeaveSession(BlankFrame())),
             Visible("\x1b[m\x1b[?7h\x1b[H\x1b[?25h\x1b[?1l\x1b>"));
+}
+
+// The shape a terminal started with, given back where the session changed it: by the entry's
+// Se, else as the terminal reported it when asked at the start, else its default. The same
+// bytes at the end, at a stop and for a crash.
+TEST(Presenter, GivesTheCursorShapeBackAsTheTerminalHadIt) {
+  const std::string request = "\x1bP$q q\x1b\\";
+  const struct {
+    const char* name;
+    CursorStyleControl style;
+    const char* end;  // Se
+    bool answers_reach_keyboard;
+    std::optional<int> reported;
+    bool asks;
+    const char* given_back;
+  } cases[] = {
+      {"Se", CursorStyleControl::kDecscusr, "\x1b[2 q", true, 4, false, "\x1b[2 q"},
+      {"reported", CursorStyleControl::kDecscusr, "", true, 2, true, "\x1b[2 q"},
+      {"not reported", CursorStyleControl::kDecscusr, "", true, std::nullopt, true, "\x1b[0 q"},
+      {"no such style", CursorStyleControl::kDecscusr, "", true, 7, true, "\x1b[0 q"},
+      {"answers lost", CursorStyleControl::kDecscusr, "", false, std::nullopt, false, "\x1b[0 q"},
+      {"linux", CursorStyleControl::kLinuxConsole, "", true, std::nullopt, false, "\x1b[?0c"},
+      {"no shape", CursorStyleControl::kNone, "", true, std::nullopt, false, ""},
+  };
+  Frame typing = Cursor(MenuFrame(), 24, 20, true, CursorShape::kUnderline);
+  for (const auto& c : cases) {
+    TerminalTraits traits;
+    traits.cursor_style = c.style;
+    traits.cursor_style_end = c.end;
+    traits.answers_reach_keyboard = c.answers_reach_keyboard;
+    Presenter presenter(traits);
+    const std::string entered = presenter.EnterSession(80, 25);
+    EXPECT_EQ(entered.ends_with(request), c.asks) << c.name << ": " << Visible(entered);
+    std::string out;
+    presenter.Present(typing, out);
+    if (c.reported) presenter.CursorStyleReported(*c.reported);
+    const std::string place = "\x1b[24;20H\x1b[?25h";
+    const std::string expected = "\x1b[m\x1b[r\x1b[?7h" + std::string(c.given_back) + place;
+    EXPECT_EQ(Visible(presenter.LeaveSessionBytes(typing)), Visible(expected)) << c.name;
+    // Taken again without being given back (a stop from outside): the shape is the
+    // session's own now, not worth asking.
+    EXPECT_FALSE(presenter.EnterSession(80, 25).ends_with(request)) << c.name;
+    presenter.Present(typing, out);
+    EXPECT_EQ(Visible(presenter.LeaveSession(typing)), Visible(expected)) << c.name;
+    // Given back, taken again: asked again, and until a shape is sent none is given back.
+    EXPECT_EQ(presenter.EnterSession(80, 25).ends_with(request), c.asks) << c.name;
+    out.clear();
+    presenter.Present(MenuFrame(), out);
+    EXPECT_EQ(Visible(presenter.LeaveSession(MenuFrame())),
+              Visible("\x1b[m\x1b[r\x1b[?7h\x1b[24H\x1b[?25h"))
+        << c.name;
+  }
 }
 
 }  // namespace

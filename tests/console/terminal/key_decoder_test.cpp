@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -367,6 +368,43 @@ TEST(KeyDecoder, StringsReportsAndRepliesAreNeverKeysWhereverTheInputIsCut) {
     input.append(report).append("b");
     for (std::size_t cut = 0; cut < input.size(); ++cut) {
       EXPECT_EQ(DecodeCut(input, cut), (std::vector{Ordinary('a'), Ordinary('b')}))
+          << "input: " << Visible(input) << ", cut at " << cut;
+    }
+  }
+}
+
+// The answer to the question for the cursor style is read from its DCS, wherever the reads
+// cut it; every other string, and one that is cut off, reports nothing. None is a key.
+TEST(KeyDecoder, ACursorStyleReportIsTakenFromItsStringAndIsNoKey) {
+  const struct {
+    std::string_view report;
+    std::optional<int> style;
+  } cases[] = {
+      {"\x1bP1$r2 q\x1b\\", 2},
+      {"\x1bP1$r0 q\x1b\\", 0},
+      {"\x1bP1$r14 q\a", 14},         // ended by BEL; the style is judged by whoever gives it back
+      {"\x1bP0$r\x1b\\", std::nullopt},  // not understood
+      {"\x1bP1$r0m\x1b\\", std::nullopt},  // another setting
+      {"\x1bP1$r q\x1b\\", std::nullopt},
+      {"\x1bP1$r123 q\x1b\\", std::nullopt},
+      {"\x1bP1$r2 qq\x1b\\", std::nullopt},
+      {"\x1bP1$r2  q\x1b\\", std::nullopt},
+      {"\x1bP1$rx q\x1b\\", std::nullopt},
+      {"\x1bP1$r2 q and more than a report holds\x1b\\", std::nullopt},
+      {"\x1b]1$r2 q\x1b\\", std::nullopt},  // an OSC
+      {"\x1bP1$r2 q\x1b[31m", std::nullopt},  // ended by a sequence, not ST
+  };
+  for (const auto& c : cases) {
+    std::string input = "a";
+    input.append(c.report).append("b");
+    for (std::size_t cut = 0; cut < input.size(); ++cut) {
+      KeyDecoder decoder(Charset::kUtf8);
+      decoder.Feed(input.substr(0, cut), kStart);
+      decoder.Feed(input.substr(cut), kStart + milliseconds(20));
+      EXPECT_EQ(decoder.TakeCursorStyleReport(), c.style)
+          << "input: " << Visible(input) << ", cut at " << cut;
+      EXPECT_EQ(decoder.TakeCursorStyleReport(), std::nullopt) << "taken once";
+      EXPECT_EQ(TakeAll(decoder), (std::vector{Ordinary('a'), Ordinary('b')}))
           << "input: " << Visible(input) << ", cut at " << cut;
     }
   }

@@ -57,13 +57,15 @@ TEST_P(SystemProfiles, FollowTheEntry) {
   const bool keypad = judge->strings.contains("smkx") && judge->strings.contains("rmkx");
   EXPECT_EQ(traits.keypad_on, keypad ? StringOf(*judge, "smkx") : "");
   EXPECT_EQ(traits.keypad_off, keypad ? StringOf(*judge, "rmkx") : "");
-  // urxvt obeys DECSCUSR though its entry has no Ss: the emulator wins.
-  const CursorStyleControl style =
-      term.starts_with("linux") ? CursorStyleControl::kLinuxConsole
-      : judge->strings.contains("Ss") || term.starts_with("rxvt-unicode")
-          ? CursorStyleControl::kDecscusr
-          : CursorStyleControl::kNone;
-  EXPECT_EQ(traits.cursor_style, style);
+  // An entry with Ss gets DECSCUSR, its Se giving the shape back; the names decide the rest
+  // (the table below).
+  if (judge->strings.contains("Ss")) {
+    EXPECT_EQ(traits.cursor_style, CursorStyleControl::kDecscusr);
+    EXPECT_EQ(Visible(traits.cursor_style_end), Visible(StringOf(*judge, "Se")));
+  }
+  if (traits.cursor_style != CursorStyleControl::kDecscusr) {
+    EXPECT_EQ(traits.cursor_style_end, "");
+  }
   // Every key string the entry has that begins with ESC, and no other.
   std::set<std::string> expected_keys;
   for (const char* name : kKeyNames) {
@@ -94,7 +96,7 @@ TEST(SystemProfiles, RecordWhatEachKindOfTerminalGets) {
       {"dumb", false, ColourDepth::kNone, CursorStyleControl::kNone},
       {"vt52", false, ColourDepth::kNone, CursorStyleControl::kNone},  // cup, but not CUP
       {"vt220", true, ColourDepth::kNone, CursorStyleControl::kNone},
-      {"screen", true, ColourDepth::kEight, CursorStyleControl::kNone},
+      {"screen", true, ColourDepth::kEight, CursorStyleControl::kDecscusr},  // passes it on
       {"linux", true, ColourDepth::kEight, CursorStyleControl::kLinuxConsole},
       {"rxvt-unicode-256color", true, ColourDepth::kSixteen, CursorStyleControl::kDecscusr},
       {"tmux-256color", true, ColourDepth::kSixteen, CursorStyleControl::kDecscusr},
@@ -107,6 +109,64 @@ TEST(SystemProfiles, RecordWhatEachKindOfTerminalGets) {
     EXPECT_EQ(profile.traits.colours, c.colours) << c.term;
     EXPECT_EQ(profile.traits.cursor_style, c.cursor_style) << c.term;
   }
+}
+
+// The cursor shape, by TERM: with no entry at all, and with the system's entry where there is
+// one, which adds the Se that gives the shape back.
+TEST(TerminalProfile, TheCursorShapeGoesToEveryTerminalThatObeysItAndNeverToOneThatPrintsIt) {
+  constexpr auto kDecscusr = CursorStyleControl::kDecscusr;
+  constexpr auto kNone = CursorStyleControl::kNone;
+  constexpr auto kLinux = CursorStyleControl::kLinuxConsole;
+  const struct {
+    const char* term;
+    CursorStyleControl style;
+    const char* end;  // with the system's entry
+  } cases[] = {
+      {"xterm", kDecscusr, "\x1b[2 q"},
+      {"xterm-256color", kDecscusr, "\x1b[2 q"},
+      {"xterm-kitty", kDecscusr, ""},  // kitty's own entry lacks Ss and Se
+      {"kitty", kDecscusr, "\x1b[2 q"},
+      {"rxvt", kDecscusr, ""},
+      {"rxvt-unicode-256color", kDecscusr, ""},
+      {"mlterm", kDecscusr, ""},
+      {"mlterm3", kDecscusr, ""},
+      {"alacritty", kDecscusr, "\x1b[0 q"},
+      {"foot", kDecscusr, ""},
+      {"wezterm", kDecscusr, ""},
+      {"st", kDecscusr, "\x1b[2 q"},
+      {"st-256color", kDecscusr, "\x1b[2 q"},
+      {"stterm-256color", kDecscusr, "\x1b[2 q"},
+      {"vte-256color", kDecscusr, "\x1b[1 q"},
+      {"gnome-256color", kDecscusr, ""},
+      {"konsole-256color", kDecscusr, ""},
+      {"tmux-256color", kDecscusr, "\x1b[2 q"},
+      {"screen", kDecscusr, ""},
+      {"screen.xterm-256color", kDecscusr, "\x1b[2 q"},
+      {"linux", kLinux, ""},
+      {"linux-16color", kLinux, ""},
+      {"vt100", kNone, ""},
+      {"vt220", kNone, ""},
+      {"vt52", kNone, ""},
+      {"dumb", kNone, ""},
+      {"ansi", kNone, ""},
+      {"st52", kNone, ""},  // an Atari ST, not st
+      {"stv52", kNone, ""},
+      {"putty-256color", kNone, ""},
+      {"", kNone, ""},
+  };
+  int entries_found = 0;
+  for (const auto& c : cases) {
+    const TerminalTraits bare = ProfileFromTerminfo(c.term, nullptr, Charset::kUtf8).traits;
+    EXPECT_EQ(bare.cursor_style, c.style) << c.term << " without an entry";
+    EXPECT_EQ(bare.cursor_style_end, "") << c.term << " without an entry";
+    const auto entry = SystemEntry(c.term);
+    if (!entry) continue;  // the entries a system lacks are checked where they exist
+    ++entries_found;
+    const TerminalTraits traits = ProfileFromTerminfo(c.term, &*entry, Charset::kUtf8).traits;
+    EXPECT_EQ(traits.cursor_style, c.style) << c.term;
+    EXPECT_EQ(Visible(traits.cursor_style_end), Visible(c.end)) << c.term;
+  }
+  EXPECT_GT(entries_found, 0) << "no terminfo entry found at all";
 }
 
 TEST(TerminalProfile, WithoutAnEntryIsACursorAddressedTerminalOfEightColours) {
@@ -141,7 +201,11 @@ constexpr std::string_view kOddEntries =
     "grixzarn-half|keypad on without off,\n"
     "\tcolors#7, cup=\\E[%i%p1%d;%p2%dH, smkx=\\E=,\n"
     "grixzarn-param|a keypad string with a parameter,\n"
-    "\tcup=\\E[%i%p1%d;%p2%dH, smkx=\\E[?%p1%dh, rmkx=\\E>,\n";
+    "\tcup=\\E[%i%p1%d;%p2%dH, smkx=\\E[?%p1%dh, rmkx=\\E>,\n"
+    "grixzarn-shaped|a cursor shape given back with padding,\n"
+    "\tcup=\\E[%i%p1%d;%p2%dH, Ss=\\E[%p1%d q, Se=\\E[2 q$<5>,\n"
+    "grixzarn-unshaped|a cursor shape given back by a parameter,\n"
+    "\tSe=\\E[%p1%d q, use=grixzarn-shaped,\n";
 
 TEST(TerminalProfile, ModeStringsAreSentAsTheTerminalTakesThemOrNotAtAll) {
   TemporaryDirectory database;
@@ -167,6 +231,10 @@ TEST(TerminalProfile, ModeStringsAreSentAsTheTerminalTakesThemOrNotAtAll) {
   EXPECT_EQ(half.traits.keypad_on, "");
   EXPECT_EQ(half.traits.keypad_off, "");
   EXPECT_EQ(find("grixzarn-param").traits.keypad_on, "");
+  // Se as it is sent, or not at all: then the shape the terminal reports is given back.
+  EXPECT_EQ(Visible(find("grixzarn-shaped").traits.cursor_style_end), Visible("\x1b[2 q"));
+  EXPECT_EQ(find("grixzarn-unshaped").traits.cursor_style_end, "");
+  EXPECT_EQ(find("grixzarn-unshaped").traits.cursor_style, CursorStyleControl::kDecscusr);
 }
 
 // Restores an environment variable at the end of a test.

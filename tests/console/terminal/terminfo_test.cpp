@@ -25,11 +25,11 @@ constexpr const char* kUsedStrings[] = {
     "csr",   "cup",   "smkx",  "rmkx", "kcuu1", "kcud1", "kcub1", "kcuf1", "khome", "kend",
     "kich1", "kdch1", "kpp",   "knp",  "kf1",   "kf2",   "kf3",   "kf4",   "kf5",   "kf6",
     "kf7",   "kf8",   "kf9",   "kf10", "kf11",  "kf12",  "Ss",    "kUP5",  "kDN5",  "kLFT5",
-    "kRIT5", "kEND5",
+    "kRIT5", "kEND5", "Se",
 };
 constexpr const char* kUnusedFlags[] = {"am", "xenl", "km", "XT"};
 constexpr const char* kUnusedNumbers[] = {"cols", "lines", "pairs", "U8"};
-constexpr const char* kUnusedStrings[] = {"civis", "cnorm", "kbs", "kcbt", "Se", "kLFT3"};
+constexpr const char* kUnusedStrings[] = {"civis", "cnorm", "kbs", "kcbt", "Cs", "kLFT3"};
 
 constexpr std::string_view kTestSource =
     "grixzarn-test|a made-up terminal for the reader's tests,\n"
@@ -39,6 +39,7 @@ constexpr std::string_view kTestSource =
     "\tkcuu1=\\E[A, kend=\\E[4~, kf1=\\EOP, kf12=\\E[24~, khome=\\E[1~,\n"
     "\trmkx=\\E[?1l\\E>, smkx=\\E[?1h\\E=,\n"
     "\tXT, U8#1, Se=\\E[2 q, Ss=\\E[%p1%d q, kLFT3=\\E[1;3D, kLFT5=\\E[1;5D,\n"
+    "\tCs=\\E]12;%p1%s\\007,\n"
     "grixzarn-wide|the same with a number that needs 32 bits,\n"
     "\tcolors#65536, use=grixzarn-test,\n"
     "grixzarn-nocursor|the same with Ss cancelled,\n"
@@ -141,6 +142,7 @@ TEST_F(CompiledEntries, BothNumberFormatsAndTheExtendedPartRead) {
   EXPECT_EQ(wide->number("colors"), 65536);
   EXPECT_EQ(wide->string("Ss"), "\x1b[%p1%d q");
   EXPECT_EQ(wide->string("kLFT5"), "\x1b[1;5D");
+  EXPECT_EQ(wide->string("Se"), "\x1b[2 q");
   const auto cancelled = TerminfoEntry::Parse(Bytes("grixzarn-nocursor"));
   EXPECT_FALSE(cancelled->string("Ss"));
   EXPECT_EQ(cancelled->string("kLFT5"), "\x1b[1;5D");  // the name after it is still found

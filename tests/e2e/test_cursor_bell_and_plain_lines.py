@@ -1,0 +1,220 @@
+"""What a user sees of the cursor, hears of the bell and reads on a plain terminal, end to end:
+the cursor shape on the terminals that obey it and on none that would print it, the shape the
+terminal had given back at the end, one bell for a burst of refused keys, and a long entry on
+a terminal that shows plain lines only, with and without automatic margins."""
+
+import fcntl
+import os
+import pty
+import re
+import select
+import struct
+import subprocess
+import termios
+import time
+import unittest
+
+from tmux_harness import (BIN, start_recorded, temp_folder, tmux_available, wait_for_recording,
+                          wait_until)
+
+PROMPT = "Number to dial: "
+DECSCUSR = re.compile(rb"\x1b\[(\d*) q")
+STYLE_REQUEST = b"\x1bP$q q\x1b\\"
+
+
+def type_at_the_number_prompt(run, *steps):
+    """Opens the number prompt from the menu and sends each step: a text typed as it is, or a
+    tuple of tmux key names."""
+    run.wait_for_text("(!) Abort!")
+    run.send_text("g")
+    run.wait_for_text(PROMPT.rstrip())
+    for step in steps:
+        if isinstance(step, tuple):
+            run.send_keys(*step)
+        else:
+            run.send_text(step)
+
+
+def recorded(recording, predicate):
+    """The bytes recorded, once predicate(bytes) holds."""
+    def read():
+        with open(recording, "rb") as f:
+            data = f.read()
+        return data if predicate(data) else None
+    return wait_until(read, what="the recording")
+
+
+def entry_groups(rows):
+    """The screen's rows from the first that starts with the prompt, in groups that each begin
+    with such a row, each group joined as it reads (every row without its trailing blanks)."""
+    groups = []
+    for row in rows:
+        if row.startswith(PROMPT.rstrip()):
+            groups.append("")
+        if groups:
+            groups[-1] += row
+    return groups
+
+
+@unittest.skipUnless(tmux_available(), "tmux is not installed")
+class CursorShape(unittest.TestCase):
+    def run_typing(self, term):
+        """Types at the number prompt in overwrite mode, then in insert mode, and ends; gives
+        everything the terminal received."""
+        run, recording = start_recorded(term=term)
+        with run:
+            type_at_the_number_prompt(run, "555", ("Left", "IC"), "9")
+            run.wait_for_text(PROMPT + "5595")
+            run.send_keys("Enter")
+            run.send_text("!")
+            self.assertEqual(run.wait_exit(), 0)
+            return wait_for_recording(recording)
+
+    def test_terminals_that_obey_it_get_the_shape_and_one_that_would_print_it_none(self):
+        # kitty and mlterm under their own names; their entries (where the system has them)
+        # lack Ss, and the terminal does not answer the question for its style.
+        for term in ("xterm-kitty", "mlterm"):
+            with self.subTest(term=term):
+                received = self.run_typing(term)
+                styles = [int(s or 0) for s in DECSCUSR.findall(received)]
+                self.assertEqual(styles, [3, 1, 0], "underline, block, the default given back")
+                self.assertEqual(received.count(STYLE_REQUEST), 1)
+        received = self.run_typing("vt100")
+        self.assertEqual(DECSCUSR.findall(received), [])
+        self.assertNotIn(b"\x1bP", received)
+
+    def test_an_entry_with_se_gets_it_at_the_end_and_is_asked_nothing(self):
+        received = self.run_typing("xterm-256color")
+        end = received[received.rfind(b"\x1b[1 q") + 1:]
+        self.assertIn(b"\x1b[2 q", end, "Se, a steady block")
+        self.assertNotIn(b"\x1b[0 q", end)
+        self.assertNotIn(STYLE_REQUEST, received)
+
+
+def read_until(master, output, predicate, what, timeout=30.0):
+    """Reads the pty into `output` until predicate(output) holds."""
+    deadline = time.monotonic() + timeout
+    while not predicate(output):
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out waiting for {what}; received {bytes(output)[-300:]!r}")
+        if select.select([master], [], [], 0.05)[0]:
+            try:
+                output += os.read(master, 1 << 16)
+            except OSError:  # the program has ended and closed the pty
+                return
+
+
+class AnsweringTerminal(unittest.TestCase):
+    """The test is the terminal, on a pty: it answers the question for the cursor style as a
+    terminal that knows it does, or not at all."""
+
+    def run_answering(self, answer):
+        master, slave = pty.openpty()
+        try:
+            fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+            env = {"TERM": "mlterm", "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8",
+                   "PATH": os.environ.get("PATH", "/usr/bin:/bin")}
+            process = subprocess.Popen([os.path.abspath(BIN)], stdin=slave, stdout=slave,
+                                       stderr=slave, cwd=temp_folder(), env=env,
+                                       start_new_session=True)
+            try:
+                output = bytearray()
+                read_until(master, output, lambda o: STYLE_REQUEST in o, "the question")
+                if answer:
+                    os.write(master, answer)
+                os.write(master, b"g")
+                read_until(master, output, lambda o: b"\x1b[3 q" in o, "the typing cursor")
+                os.write(master, b"\r!")
+                self.assertEqual(process.wait(timeout=30), 0)
+                while select.select([master], [], [], 0)[0]:
+                    try:
+                        chunk = os.read(master, 1 << 16)
+                    except OSError:
+                        break
+                    if not chunk:
+                        break
+                    output += chunk
+            finally:
+                if process.poll() is None:
+                    process.kill()
+                    process.wait()
+            return bytes(output)
+        finally:
+            os.close(master)
+            os.close(slave)
+
+    def test_the_style_the_terminal_reports_is_given_back(self):
+        for answer, given_back in ((b"\x1bP1$r2 q\x1b\\", b"2"), (b"\x1bP1$r4 q\x1b\\", b"4"),
+                                   (b"\x1bP0$r\x1b\\", b"0"), (None, b"0")):
+            with self.subTest(answer=answer):
+                output = self.run_answering(answer)
+                styles = DECSCUSR.findall(output)
+                self.assertEqual(styles, [b"3", given_back], "the typing cursor, then the end")
+
+
+@unittest.skipUnless(tmux_available(), "tmux is not installed")
+class OneBellAFrame(unittest.TestCase):
+    def test_a_2000_character_paste_at_a_prompt_rings_once(self):
+        for term in ("tmux-256color", "dumb"):
+            with self.subTest(term=term):
+                run, recording = start_recorded(term=term)
+                with run:
+                    # 255 characters are kept; the other 1745 are refused.
+                    type_at_the_number_prompt(run, "7" * 2000)
+                    run.wait_for(lambda rows: entry_groups(rows)[-1:] == [PROMPT + "7" * 255],
+                                 what="the entry filled")
+                    run.send_keys("Enter")
+                    run.wait_for_text("(G) Number      [7777777]")
+                    run.send_text("!")
+                    self.assertEqual(run.wait_exit(), 0)
+                    # A plain terminal is sent no cursor to wait for at the end; the menu drawn
+                    # again comes after the bell.
+                    received = (recorded(recording, lambda r: r.count(b"(!) Abort!") == 2)
+                                if term == "dumb" else wait_for_recording(recording))
+                self.assertEqual(received.count(b"\a"), 1)
+
+
+@unittest.skipUnless(tmux_available(), "tmux is not installed")
+class PlainLines(unittest.TestCase):
+    """A long entry at the number prompt, edited: what each edit leaves on screen reads as the
+    entry did then, and the last rows read as the entry now."""
+
+    def edit_a_long_entry(self, term, length, prefix=""):
+        typed = "".join(str(i % 10) for i in range(1, length + 1))
+        # Backspace takes the last off, Left moves (nothing to show), Z overwrites.
+        final = typed[:-2] + "Z"
+        run, recording = start_recorded(term=term, prefix=prefix)
+        with run:
+            type_at_the_number_prompt(run, typed)
+            run.wait_for(lambda rows: entry_groups(rows)[-1:] == [PROMPT + typed],
+                         what="the whole entry")
+            run.send_keys("BSpace")
+            run.wait_for(lambda rows: entry_groups(rows)[-1:] == [PROMPT + typed[:-1]],
+                         what="the entry after Backspace")
+            run.send_keys("Left")
+            run.send_text("Z")
+            rows = run.wait_for(lambda rows: entry_groups(rows)[-1:] == [PROMPT + final],
+                                what="the entry after Left and Z")
+            self.assertEqual(entry_groups(rows),
+                             [PROMPT + typed, PROMPT + typed[:-1], PROMPT + final])
+            run.send_keys("Enter")
+            run.wait_for_text("(G) Number      [" + final[:7] + "]")
+            run.send_text("!")
+            self.assertEqual(run.wait_exit(), 0)
+            received = recorded(recording, lambda r: r.count(b"(!) Abort!") == 2)
+        # No escape sequence reaches a plain terminal (but the test's own, before the program).
+        self.assertNotIn(b"\x1b", received.replace(b"\x1b[?7l", b"", 1 if prefix else 0))
+
+    def test_a_long_entry_reads_right_after_edits_on_a_terminal_with_automatic_margins(self):
+        for length in (70, 100):
+            with self.subTest(length=length):
+                self.edit_a_long_entry("dumb", length)
+
+    def test_a_long_entry_reads_right_after_edits_on_a_terminal_without_them(self):
+        # tmux with autowrap off writes what comes past the margin over the last column, as a
+        # VT52 does.
+        self.edit_a_long_entry("vt52", 100, prefix="printf '\\033[?7l'; ")
+
+
+if __name__ == "__main__":
+    unittest.main()
