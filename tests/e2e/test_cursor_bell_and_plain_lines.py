@@ -106,7 +106,7 @@ def read_until(master, output, predicate, what, timeout=30.0):
 
 class AnsweringTerminal(unittest.TestCase):
     """The test is the terminal, on a pty: it answers the question for the cursor style as a
-    terminal that knows it does, or not at all."""
+    terminal that knows it does, as one that does not know it, or not at all."""
 
     def run_answering(self, answer):
         master, slave = pty.openpty()
@@ -119,11 +119,12 @@ class AnsweringTerminal(unittest.TestCase):
                                        start_new_session=True)
             try:
                 output = bytearray()
-                read_until(master, output, lambda o: STYLE_REQUEST in o, "the question")
+                os.write(master, b"g")
+                # Asked with the first shape, the typing cursor's.
+                read_until(master, output, lambda o: b"\x1b[3 q" in o, "the typing cursor")
+                self.assertIn(STYLE_REQUEST + b"\x1b[3 q", output)
                 if answer:
                     os.write(master, answer)
-                os.write(master, b"g")
-                read_until(master, output, lambda o: b"\x1b[3 q" in o, "the typing cursor")
                 os.write(master, b"\r!")
                 self.assertEqual(process.wait(timeout=30), 0)
                 while select.select([master], [], [], 0)[0]:

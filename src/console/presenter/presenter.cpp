@@ -58,10 +58,6 @@ std::string Presenter::EnterSession(int columns, int rows) {
   out += sequences::kAutowrapOff;
   out += sequences::kCursorHidden;
   out += traits_.keypad_on;
-  if (traits_.cursor_style == CursorStyleControl::kDecscusr && traits_.cursor_style_end.empty() &&
-      traits_.answers_reach_keyboard && !cursor_shape_changed_) {
-    out += sequences::kRequestCursorStyle;
-  }
   modes_known_ = true;
   cursor_visible_ = false;
   cursor_shape_.reset();
@@ -258,6 +254,12 @@ void Presenter::SetCursorLook(const Frame& frame, std::string& out) {
   if (traits_.cursor_style != CursorStyleControl::kNone && cursor_shape_ != frame.cursor_shape) {
     const bool block = frame.cursor_shape == CursorShape::kBlock;
     if (traits_.cursor_style == CursorStyleControl::kDecscusr) {
+      // Asked only now that it is needed, and of the shape the terminal still has: the
+      // terminal answers what it was asked before it takes the shape that follows.
+      if (!cursor_shape_changed_ && traits_.cursor_style_end.empty() &&
+          traits_.answers_reach_keyboard) {
+        out += sequences::kRequestCursorStyle;
+      }
       sequences::AppendDecCursorStyle(out, block ? 1 : 3);
     } else {
       sequences::AppendLinuxCursorSize(out, block ? 4 : 2);

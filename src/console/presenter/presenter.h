@@ -21,14 +21,14 @@ class Presenter {
 
   // Bytes that set the terminal up for a model screen of columns x rows: scroll region
   // (DECSTBM) set to the text window rows 1..rows-1 where the terminal has one, autowrap off
-  // (DECAWM), cursor hidden, keypad transmit mode on (smkx). A terminal whose cursor style is
-  // to be given back but has no Se is asked the style it has (DECRQSS), where its answer
-  // reaches the keyboard and the session has not changed the style yet; the answer is never
-  // waited for, it comes as CursorStyleReported.
+  // (DECAWM), cursor hidden, keypad transmit mode on (smkx).
   std::string EnterSession(int columns, int rows);
   // Appends the bytes that turn what the terminal shows into `frame`, in the colours the
   // terminal has (see ReducedAttribute). The first call (and the first after Invalidate)
-  // paints every cell (the terminal's content is unknown).
+  // paints every cell (the terminal's content is unknown). Before the first cursor shape a
+  // session sends, a terminal with DECSCUSR but no Se is asked the style it has (DECRQSS),
+  // where its answer reaches the keyboard; the answer is never waited for, it comes as
+  // CursorStyleReported.
   void Present(const Frame& frame, std::string& out);
   // The terminal is now terminal_columns x terminal_rows and its content unknown (a resize):
   // the next Present repaints everything. A terminal smaller than the frame shows the part
@@ -90,7 +90,7 @@ class Presenter {
   std::optional<bool> cursor_visible_;
   std::optional<CursorShape> cursor_shape_;
   // A shape was sent since the terminal was last given back: only then is one given back, and
-  // only before it is the terminal's own style worth asking.
+  // the terminal's own style is asked with the first.
   bool cursor_shape_changed_ = false;
   std::optional<int> reported_cursor_style_;
 };

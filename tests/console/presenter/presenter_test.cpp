@@ -393,8 +393,8 @@ TEST(Presenter, EntersAndLeavesTheSessionWithTheModesItNeeds) {
 }
 
 // The shape a terminal started with, given back where the session changed it: by the entry's
-// Se, else as the terminal reported it when asked at the start, else its default. The same
-// bytes at the end, at a stop and for a crash.
+// Se, else as the terminal reported it when asked before the first shape, else its default.
+// The same bytes at the end, at a stop and for a crash.
 TEST(Presenter, GivesTheCursorShapeBackAsTheTerminalHadIt) {
   const std::string request = "\x1bP$q q\x1b\\";
   const struct {
@@ -414,33 +414,41 @@ TEST(Presenter, GivesTheCursorShapeBackAsTheTerminalHadIt) {
       {"linux", CursorStyleControl::kLinuxConsole, "", true, std::nullopt, false, "\x1b[?0c"},
       {"no shape", CursorStyleControl::kNone, "", true, std::nullopt, false, ""},
   };
-  Frame typing = Cursor(MenuFrame(), 24, 20, true, CursorShape::kUnderline);
+  const Frame menu = MenuFrame();
+  const Frame typing = Cursor(menu, 24, 20, true, CursorShape::kUnderline);
+  const Frame inserting = Cursor(menu, 24, 20, true, CursorShape::kBlock);
+  const std::string leave_menu = "\x1b[m\x1b[r\x1b[?7h\x1b[24H\x1b[?25h";
   for (const auto& c : cases) {
     TerminalTraits traits;
     traits.cursor_style = c.style;
     traits.cursor_style_end = c.end;
     traits.answers_reach_keyboard = c.answers_reach_keyboard;
     Presenter presenter(traits);
-    const std::string entered = presenter.EnterSession(80, 25);
-    EXPECT_EQ(entered.ends_with(request), c.asks) << c.name << ": " << Visible(entered);
-    std::string out;
-    presenter.Present(typing, out);
+    const auto asked = [&](const Frame& frame) {
+      std::string out;
+      presenter.Present(frame, out);
+      return out.find(request) != std::string::npos;
+    };
+    EXPECT_EQ(presenter.EnterSession(80, 25).find(request), std::string::npos) << c.name;
+    EXPECT_FALSE(asked(menu)) << c.name << ": no shape needed yet";
+    // A session that sent no shape gives none back.
+    EXPECT_EQ(Visible(presenter.LeaveSessionBytes(menu)), Visible(leave_menu)) << c.name;
+    EXPECT_EQ(asked(typing), c.asks) << c.name;
+    EXPECT_FALSE(asked(inserting)) << c.name << ": asked once";
     if (c.reported) presenter.CursorStyleReported(*c.reported);
-    const std::string place = "\x1b[24;20H\x1b[?25h";
-    const std::string expected = "\x1b[m\x1b[r\x1b[?7h" + std::string(c.given_back) + place;
+    const std::string expected =
+        "\x1b[m\x1b[r\x1b[?7h" + std::string(c.given_back) + "\x1b[24;20H\x1b[?25h";
     EXPECT_EQ(Visible(presenter.LeaveSessionBytes(typing)), Visible(expected)) << c.name;
     // Taken again without being given back (a stop from outside): the shape is the
     // session's own now, not worth asking.
-    EXPECT_FALSE(presenter.EnterSession(80, 25).ends_with(request)) << c.name;
-    presenter.Present(typing, out);
+    presenter.EnterSession(80, 25);
+    EXPECT_FALSE(asked(typing)) << c.name;
     EXPECT_EQ(Visible(presenter.LeaveSession(typing)), Visible(expected)) << c.name;
-    // Given back, taken again: asked again, and until a shape is sent none is given back.
-    EXPECT_EQ(presenter.EnterSession(80, 25).ends_with(request), c.asks) << c.name;
-    out.clear();
-    presenter.Present(MenuFrame(), out);
-    EXPECT_EQ(Visible(presenter.LeaveSession(MenuFrame())),
-              Visible("\x1b[m\x1b[r\x1b[?7h\x1b[24H\x1b[?25h"))
-        << c.name;
+    // Given back, taken again: asked again with the next shape.
+    presenter.EnterSession(80, 25);
+    EXPECT_FALSE(asked(menu)) << c.name;
+    EXPECT_EQ(Visible(presenter.LeaveSessionBytes(menu)), Visible(leave_menu)) << c.name;
+    EXPECT_EQ(asked(typing), c.asks) << c.name;
   }
 }
 
