@@ -121,10 +121,12 @@ ConsoleSession::ConsoleSession() {
                 display_ ? &*display_ : nullptr, screen_tty_ ? &*screen_tty_ : nullptr);
 
   // A plain terminal has no display to send the screen model's bells with a frame: they
-  // ring here, once a frame as well.
+  // ring here, as the display rings them.
   auto show = [this, plain_fd = plain_terminal ? screen_tty_->fd() : -1] {
     hold_->Show();
-    if (plain_fd >= 0 && screen_->TakeBells() > 0) WriteAll(plain_fd, "\a");
+    if (plain_fd >= 0 && plain_bells_.Ring(screen_->TakeBells(), BellBurst::Clock::now())) {
+      WriteAll(plain_fd, "\a");
+    }
   };
   auto attend = [this] { hold_->AttendSignals(); };
   if (keyboard_tty_) {

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "console/console.h"
+#include "console/terminal/bell_burst.h"
 #include "console/terminal/display.h"
 #include "console/terminal/signal_watch.h"
 #include "console/terminal/terminal.h"
@@ -38,6 +39,7 @@ class ConsoleSession {
   std::optional<Terminal> screen_tty_;       // where the screen is shown, if anywhere
   std::unique_ptr<TextScreen> screen_;
   std::optional<Display> display_;
+  BellBurst plain_bells_;                    // for a terminal that shows plain lines
   std::unique_ptr<KeyInput> keys_;
   std::optional<Console> console_;
   std::optional<TerminalHold> hold_;

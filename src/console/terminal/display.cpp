@@ -16,7 +16,7 @@ void Display::Show() {
   out_.clear();
   presenter_.Present(screen_.frame(), out_);
   // The only control byte sent for its own sake.
-  if (screen_.TakeBells() > 0) out_ += '\a';
+  if (bells_.Ring(screen_.TakeBells(), BellBurst::Clock::now())) out_ += '\a';
   terminal_.Write(out_);
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "console/presenter/presenter.h"
+#include "console/terminal/bell_burst.h"
 #include "console/terminal/terminal.h"
 #include "console/text_screen.h"
 
@@ -18,8 +19,8 @@ class Display {
   // the terminal was given back (a stop).
   void Begin();
   // Brings the terminal up to date with the model, in one write. The bells rung since the
-  // last frame ring once with it, however many there were: a burst of refused keys is one
-  // bell, not a storm of them.
+  // last frame ring once with it, however many there were, and not again in the same burst
+  // (BellBurst): a paste of refused keys is one bell, not a storm of them.
   void Show();
   // The terminal changed size: repaint everything (the part that fits, when it shrank).
   void Resized();
@@ -37,6 +38,7 @@ class Display {
   const Terminal& terminal_;
   TextScreen& screen_;  // not const: showing takes the bells it rang
   Presenter presenter_;
+  BellBurst bells_;
   bool begun_ = false;
   std::string out_;
 };
