@@ -29,7 +29,7 @@ using ShowScreen = std::function<void()>;
 // Who reads plain output. Redirected standard output sits beside a real screen, which still
 // shows the echo of a typed line. A terminal that shows plain lines only is the screen itself:
 // the echo goes there as well. Bells, its own and those in screen text for it, ring in the
-// screen model either way, to be sent once a frame with the rest of what it shows.
+// screen model either way, to be sent with a frame of what it shows.
 enum class PlainReader { kRedirectedOutput, kPlainTerminal };
 
 // The cursor shows only while a line is typed; its shape tells the editing mode.
@@ -72,7 +72,7 @@ class Console : public TextTarget {
   void FinishEcho(std::string_view line);
   void SetTypingCursor(TypingCursor cursor);
   // Rings the bell of the real screen: the screen model's, which its terminal sends with the
-  // next frame, one bell however many rang since the last.
+  // next frame, one bell for a burst of them.
   void Bell();
   // The last screen row, outside the window and never written by screen text: the glyphs in
   // the current colours, the rest of the row blank.

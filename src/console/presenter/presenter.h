@@ -35,9 +35,10 @@ class Presenter {
   // of it that ViewportOf gives.
   void Invalidate(int terminal_columns, int terminal_rows);
   // Bytes that give the terminal back: attributes reset, scroll region and autowrap
-  // restored, the cursor shape as the terminal had it where the session changed it (see
-  // CursorShapeGivenBack), the cursor put where the frame's cursor is (a cursor one past the
-  // last column sits on the last column) and shown, keypad transmit mode off (rmkx).
+  // restored, the cursor shape as the terminal had it where the session changed it (by the
+  // entry's Se, else the style the terminal reported, else its default), the cursor put
+  // where the frame's cursor is (a cursor one past the last column sits on the last column)
+  // and shown, keypad transmit mode off (rmkx).
   std::string LeaveSession(const Frame& last);
   // The bytes LeaveSession would send, leaving the presenter as it is: composed ahead for a
   // crash, which cannot compose them.

@@ -169,9 +169,10 @@ void KeyDecoder::InSs3(std::uint8_t byte) {
   Ground(byte);
 }
 
-// The body of a control string is dropped as it comes, but for its first few bytes; only its
-// end is looked for. BEL ends any of them: xterm ends OSC so, and a terminal that ended a DCS
-// so would otherwise leave the decoder waiting for an ST that never comes.
+// The body of a control string is dropped as it comes, all but its first few bytes, which
+// tell a report; then its end is looked for. BEL ends any of them: xterm ends OSC so, and a
+// terminal that ended a DCS so would otherwise leave the decoder waiting for an ST that never
+// comes.
 void KeyDecoder::InString(std::uint8_t byte) {
   if (state_ == State::kStringEscape) {
     state_ = State::kEscape;
