@@ -48,9 +48,11 @@ struct TerminalTraits {
   // Empty where the entry has none; then the shape the terminal reports is given back, or
   // its default.
   std::string cursor_style_end = {};
-  // What the terminal answers arrives as input the program reads: the screen and the
-  // keyboard are one device. Only then is the terminal asked anything.
-  bool answers_reach_keyboard = false;
+  // The terminal is asked its cursor style (DECRQSS) before the session first changes it, to
+  // give it back: it has DECSCUSR but no Se, it may answer (a multiplexer answers nothing),
+  // and its answer arrives as input the program reads (the screen and the keyboard are one
+  // device).
+  bool cursor_style_asked = false;
 };
 
 }  // namespace grixzarn

@@ -256,8 +256,7 @@ void Presenter::SetCursorLook(const Frame& frame, std::string& out) {
     if (traits_.cursor_style == CursorStyleControl::kDecscusr) {
       // Asked only now that it is needed, and of the shape the terminal still has: the
       // terminal answers what it was asked before it takes the shape that follows.
-      if (!cursor_shape_changed_ && traits_.cursor_style_end.empty() &&
-          traits_.answers_reach_keyboard) {
+      if (!cursor_shape_changed_ && traits_.cursor_style_asked) {
         out += sequences::kRequestCursorStyle;
       }
       sequences::AppendDecCursorStyle(out, block ? 1 : 3);

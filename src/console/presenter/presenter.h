@@ -26,9 +26,8 @@ class Presenter {
   // Appends the bytes that turn what the terminal shows into `frame`, in the colours the
   // terminal has (see ReducedAttribute). The first call (and the first after Invalidate)
   // paints every cell (the terminal's content is unknown). Before the first cursor shape a
-  // session sends, a terminal with DECSCUSR but no Se is asked the style it has (DECRQSS),
-  // where its answer reaches the keyboard; the answer is never waited for, it comes as
-  // CursorStyleReported.
+  // session sends, a terminal to be asked its style (cursor_style_asked) is asked it; the
+  // answer is never waited for, it comes as CursorStyleReported.
   void Present(const Frame& frame, std::string& out);
   // The terminal is now terminal_columns x terminal_rows and its content unknown (a resize):
   // the next Present repaints everything. A terminal smaller than the frame shows the part

@@ -114,7 +114,9 @@ ConsoleSession::ConsoleSession() {
   if (screen_tty_ && !plain_terminal) {
     const Terminal* keyboard = keyboard_tty_ ? &*keyboard_tty_ : nullptr;
     profile.traits.line_feed_keeps_column = LineFeedKeepsColumn(*screen_tty_, keyboard);
-    profile.traits.answers_reach_keyboard = OneDevice(*screen_tty_, keyboard);
+    // An answer the keyboard does not read would reach whoever reads the screen's terminal.
+    profile.traits.cursor_style_asked =
+        profile.traits.cursor_style_asked && OneDevice(*screen_tty_, keyboard);
     display_.emplace(*screen_tty_, *screen_, profile.traits);
   }
   hold_.emplace(signals_, keyboard_tty_ ? &*keyboard_tty_ : nullptr,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace grixzarn {
@@ -64,10 +65,16 @@ constexpr std::string_view kObeysDecscusr[] = {
     "st-",   "stterm", "vte",   "gnome",  "konsole",   "tmux", "screen",
 };
 
+// Multiplexers pass DECSCUSR on to the terminal they run in, but answer no question for it.
+constexpr std::string_view kPassesDecscusrOn[] = {"tmux", "screen"};
+
+bool StartsWithAny(std::string_view term, std::span<const std::string_view> names) {
+  return std::any_of(names.begin(), names.end(),
+                     [term](std::string_view name) { return term.starts_with(name); });
+}
+
 bool ObeysDecscusr(std::string_view term) {
-  if (term == "st") return true;
-  return std::any_of(std::begin(kObeysDecscusr), std::end(kObeysDecscusr),
-                     [term](std::string_view family) { return term.starts_with(family); });
+  return term == "st" || StartsWithAny(term, kObeysDecscusr);
 }
 
 CursorStyleControl CursorStyleFor(std::string_view term, const TerminfoEntry* entry) {
@@ -90,6 +97,12 @@ TerminalProfile ProfileFromTerminfo(std::string_view term, const TerminfoEntry* 
   TerminalTraits& traits = profile.traits;
   traits.charset = charset;
   traits.cursor_style = CursorStyleFor(term, entry);
+  if (entry != nullptr && traits.cursor_style == CursorStyleControl::kDecscusr) {
+    traits.cursor_style_end = ModeString(entry->string("Se"));
+  }
+  traits.cursor_style_asked = traits.cursor_style == CursorStyleControl::kDecscusr &&
+                              traits.cursor_style_end.empty() &&
+                              !StartsWithAny(term, kPassesDecscusrOn);
   if (entry == nullptr) {
     traits.colours = ColourDepth::kEight;
     return profile;
@@ -106,9 +119,6 @@ TerminalProfile ProfileFromTerminfo(std::string_view term, const TerminfoEntry* 
   if (traits.keypad_on.empty() || traits.keypad_off.empty()) {
     traits.keypad_on.clear();
     traits.keypad_off.clear();
-  }
-  if (traits.cursor_style == CursorStyleControl::kDecscusr) {
-    traits.cursor_style_end = ModeString(entry->string("Se"));
   }
   for (const auto& [name, key] : kKeyCapabilities) {
     auto bytes = entry->string(name);

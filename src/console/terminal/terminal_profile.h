@@ -29,7 +29,8 @@ struct TerminalProfile {
 //   where the entry has Ss, and on the terminals known to obey it by their TERM names (xterm,
 //   rxvt, kitty, mlterm, alacritty, foot, wezterm, st, vte, gnome, konsole, tmux, screen and
 //   their kinds), entry or not; none otherwise. With DECSCUSR, the entry's Se gives the
-//   shape back.
+//   shape back; without Se the terminal is to be asked its style, but for tmux and screen,
+//   which answer nothing.
 TerminalProfile ProfileFromTerminfo(std::string_view term, const TerminfoEntry* entry,
                                     Charset charset);
 

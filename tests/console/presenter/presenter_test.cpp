@@ -401,18 +401,17 @@ TEST(Presenter, GivesTheCursorShapeBackAsTheTerminalHadIt) {
     const char* name;
     CursorStyleControl style;
     const char* end;  // Se
-    bool answers_reach_keyboard;
-    std::optional<int> reported;
     bool asks;
+    std::optional<int> reported;
     const char* given_back;
   } cases[] = {
-      {"Se", CursorStyleControl::kDecscusr, "\x1b[2 q", true, 4, false, "\x1b[2 q"},
-      {"reported", CursorStyleControl::kDecscusr, "", true, 2, true, "\x1b[2 q"},
-      {"not reported", CursorStyleControl::kDecscusr, "", true, std::nullopt, true, "\x1b[0 q"},
-      {"no such style", CursorStyleControl::kDecscusr, "", true, 7, true, "\x1b[0 q"},
-      {"answers lost", CursorStyleControl::kDecscusr, "", false, std::nullopt, false, "\x1b[0 q"},
-      {"linux", CursorStyleControl::kLinuxConsole, "", true, std::nullopt, false, "\x1b[?0c"},
-      {"no shape", CursorStyleControl::kNone, "", true, std::nullopt, false, ""},
+      {"Se", CursorStyleControl::kDecscusr, "\x1b[2 q", false, 4, "\x1b[2 q"},
+      {"reported", CursorStyleControl::kDecscusr, "", true, 2, "\x1b[2 q"},
+      {"not reported", CursorStyleControl::kDecscusr, "", true, std::nullopt, "\x1b[0 q"},
+      {"no such style", CursorStyleControl::kDecscusr, "", true, 7, "\x1b[0 q"},
+      {"not asked", CursorStyleControl::kDecscusr, "", false, std::nullopt, "\x1b[0 q"},
+      {"linux", CursorStyleControl::kLinuxConsole, "", false, std::nullopt, "\x1b[?0c"},
+      {"no shape", CursorStyleControl::kNone, "", false, std::nullopt, ""},
   };
   const Frame menu = MenuFrame();
   const Frame typing = Cursor(menu, 24, 20, true, CursorShape::kUnderline);
@@ -422,7 +421,7 @@ TEST(Presenter, GivesTheCursorShapeBackAsTheTerminalHadIt) {
     TerminalTraits traits;
     traits.cursor_style = c.style;
     traits.cursor_style_end = c.end;
-    traits.answers_reach_keyboard = c.answers_reach_keyboard;
+    traits.cursor_style_asked = c.asks;
     Presenter presenter(traits);
     const auto asked = [&](const Frame& frame) {
       std::string out;

@@ -65,6 +65,7 @@ TEST_P(SystemProfiles, FollowTheEntry) {
   }
   if (traits.cursor_style != CursorStyleControl::kDecscusr) {
     EXPECT_EQ(traits.cursor_style_end, "");
+    EXPECT_FALSE(traits.cursor_style_asked);
   }
   // Every key string the entry has that begins with ESC, and no other.
   std::set<std::string> expected_keys;
@@ -120,51 +121,55 @@ TEST(TerminalProfile, TheCursorShapeGoesToEveryTerminalThatObeysItAndNeverToOneT
   const struct {
     const char* term;
     CursorStyleControl style;
-    const char* end;  // with the system's entry
+    bool asked;             // its style, with no entry
+    const char* end;        // with the system's entry
+    bool asked_with_entry;  // and so its style
   } cases[] = {
-      {"xterm", kDecscusr, "\x1b[2 q"},
-      {"xterm-256color", kDecscusr, "\x1b[2 q"},
-      {"xterm-kitty", kDecscusr, ""},  // kitty's own entry lacks Ss and Se
-      {"kitty", kDecscusr, "\x1b[2 q"},
-      {"rxvt", kDecscusr, ""},
-      {"rxvt-unicode-256color", kDecscusr, ""},
-      {"mlterm", kDecscusr, ""},
-      {"mlterm3", kDecscusr, ""},
-      {"alacritty", kDecscusr, "\x1b[0 q"},
-      {"foot", kDecscusr, ""},
-      {"wezterm", kDecscusr, ""},
-      {"st", kDecscusr, "\x1b[2 q"},
-      {"st-256color", kDecscusr, "\x1b[2 q"},
-      {"stterm-256color", kDecscusr, "\x1b[2 q"},
-      {"vte-256color", kDecscusr, "\x1b[1 q"},
-      {"gnome-256color", kDecscusr, ""},
-      {"konsole-256color", kDecscusr, ""},
-      {"tmux-256color", kDecscusr, "\x1b[2 q"},
-      {"screen", kDecscusr, ""},
-      {"screen.xterm-256color", kDecscusr, "\x1b[2 q"},
-      {"linux", kLinux, ""},
-      {"linux-16color", kLinux, ""},
-      {"vt100", kNone, ""},
-      {"vt220", kNone, ""},
-      {"vt52", kNone, ""},
-      {"dumb", kNone, ""},
-      {"ansi", kNone, ""},
-      {"st52", kNone, ""},  // an Atari ST, not st
-      {"stv52", kNone, ""},
-      {"putty-256color", kNone, ""},
-      {"", kNone, ""},
+      {"xterm", kDecscusr, true, "\x1b[2 q", false},
+      {"xterm-256color", kDecscusr, true, "\x1b[2 q", false},
+      {"xterm-kitty", kDecscusr, true, "", true},  // kitty's own entry lacks Ss and Se
+      {"kitty", kDecscusr, true, "\x1b[2 q", false},
+      {"rxvt", kDecscusr, true, "", true},
+      {"rxvt-unicode-256color", kDecscusr, true, "", true},
+      {"mlterm", kDecscusr, true, "", true},
+      {"mlterm3", kDecscusr, true, "", true},
+      {"alacritty", kDecscusr, true, "\x1b[0 q", false},
+      {"foot", kDecscusr, true, "", true},
+      {"wezterm", kDecscusr, true, "", true},
+      {"st", kDecscusr, true, "\x1b[2 q", false},
+      {"st-256color", kDecscusr, true, "\x1b[2 q", false},
+      {"stterm-256color", kDecscusr, true, "\x1b[2 q", false},
+      {"vte-256color", kDecscusr, true, "\x1b[1 q", false},
+      {"gnome-256color", kDecscusr, true, "", true},
+      {"konsole-256color", kDecscusr, true, "", true},
+      {"tmux-256color", kDecscusr, false, "\x1b[2 q", false},  // multiplexers answer nothing
+      {"screen", kDecscusr, false, "", false},
+      {"screen.xterm-256color", kDecscusr, false, "\x1b[2 q", false},
+      {"linux", kLinux, false, "", false},
+      {"linux-16color", kLinux, false, "", false},
+      {"vt100", kNone, false, "", false},
+      {"vt220", kNone, false, "", false},
+      {"vt52", kNone, false, "", false},
+      {"dumb", kNone, false, "", false},
+      {"ansi", kNone, false, "", false},
+      {"st52", kNone, false, "", false},  // an Atari ST, not st
+      {"stv52", kNone, false, "", false},
+      {"putty-256color", kNone, false, "", false},
+      {"", kNone, false, "", false},
   };
   int entries_found = 0;
   for (const auto& c : cases) {
     const TerminalTraits bare = ProfileFromTerminfo(c.term, nullptr, Charset::kUtf8).traits;
     EXPECT_EQ(bare.cursor_style, c.style) << c.term << " without an entry";
     EXPECT_EQ(bare.cursor_style_end, "") << c.term << " without an entry";
+    EXPECT_EQ(bare.cursor_style_asked, c.asked) << c.term << " without an entry";
     const auto entry = SystemEntry(c.term);
     if (!entry) continue;  // the entries a system lacks are checked where they exist
     ++entries_found;
     const TerminalTraits traits = ProfileFromTerminfo(c.term, &*entry, Charset::kUtf8).traits;
     EXPECT_EQ(traits.cursor_style, c.style) << c.term;
     EXPECT_EQ(Visible(traits.cursor_style_end), Visible(c.end)) << c.term;
+    EXPECT_EQ(traits.cursor_style_asked, c.asked_with_entry) << c.term;
   }
   EXPECT_GT(entries_found, 0) << "no terminfo entry found at all";
 }
@@ -234,7 +239,7 @@ TEST(TerminalProfile, ModeStringsAreSentAsTheTerminalTakesThemOrNotAtAll) {
   // Se as it is sent, or not at all: then the shape the terminal reports is given back.
   EXPECT_EQ(Visible(find("grixzarn-shaped").traits.cursor_style_end), Visible("\x1b[2 q"));
   EXPECT_EQ(find("grixzarn-unshaped").traits.cursor_style_end, "");
-  EXPECT_EQ(find("grixzarn-unshaped").traits.cursor_style, CursorStyleControl::kDecscusr);
+  EXPECT_TRUE(find("grixzarn-unshaped").traits.cursor_style_asked);
 }
 
 // Restores an environment variable at the end of a test.
