@@ -14,9 +14,10 @@ class PlainLines {
  public:
   explicit PlainLines(Charset charset) : glyphs_(charset) {}
 
-  // CR, LF, tab and the bell pass as they are; every other byte becomes its glyph as the
-  // terminal's character set sends it, never a control byte, so that text from a data file
-  // cannot act on the terminal.
+  // CR, LF and tab pass as they are; every other byte becomes its glyph as the terminal's
+  // character set sends it, never a control byte, so that text from a data file cannot act
+  // on the terminal. The bell among them: the terminal's bell rings with a frame, not within
+  // its text.
   std::string Of(std::string_view bytes) const;
 
  private:

@@ -9,11 +9,12 @@ namespace {
 
 using test_support::Visible;
 
-TEST(PlainLines, AreTheTextInTheTerminalsCharacterSetWithOnlyLineEndsTabsAndBellsActing) {
+TEST(PlainLines, AreTheTextInTheTerminalsCharacterSetWithOnlyLineEndsAndTabsActing) {
+  // The bell's byte is its glyph: the bell rings with a frame.
   const std::string_view text = "\xC4 ok\r\n\a\t";
-  EXPECT_EQ(PlainLines(Charset::kUtf8).Of(text), "\xE2\x94\x80 ok\r\n\a\t");
-  EXPECT_EQ(PlainLines(Charset::kAscii).Of(text), "- ok\r\n\a\t");
-  EXPECT_EQ(PlainLines(Charset::kCp437).Of(text), text);
+  EXPECT_EQ(PlainLines(Charset::kUtf8).Of(text), "\xE2\x94\x80 ok\r\n\xE2\x80\xA2\t");
+  EXPECT_EQ(PlainLines(Charset::kAscii).Of(text), "- ok\r\n.\t");
+  EXPECT_EQ(PlainLines(Charset::kCp437).Of(text), "\xC4 ok\r\n.\t");
 
   // Every other byte a data file may hold is shown, never acted on.
   std::string every_byte;
@@ -24,7 +25,7 @@ TEST(PlainLines, AreTheTextInTheTerminalsCharacterSetWithOnlyLineEndsTabsAndBell
       const auto byte = static_cast<unsigned char>(c);
       const bool c1 = charset != Charset::kUtf8 && byte >= 0x80 && byte < 0xA0;
       const bool acts = byte < 0x20 || byte == 0x7F || c1;
-      EXPECT_TRUE(!acts || c == '\r' || c == '\n' || c == '\t' || c == '\a')
+      EXPECT_TRUE(!acts || c == '\r' || c == '\n' || c == '\t')
           << static_cast<int>(charset) << ": " << Visible(shown);
     }
   }
