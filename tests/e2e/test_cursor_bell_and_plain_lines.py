@@ -72,7 +72,7 @@ class CursorShape(unittest.TestCase):
 
     def test_terminals_that_obey_it_get_the_shape_and_one_that_would_print_it_none(self):
         # kitty and mlterm under their own names; their entries (where the system has them)
-        # lack Ss, and the terminal does not answer the question for its style.
+        # lack Ss and Se, and tmux answers no question for the style: the default goes back.
         for term in ("xterm-kitty", "mlterm"):
             with self.subTest(term=term):
                 received = self.run_typing(term)
