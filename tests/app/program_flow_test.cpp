@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <initializer_list>
 #include <iostream>
 #include <map>
 #include <string>
@@ -16,6 +17,8 @@
 #include "console/files/file_test_directory.h"
 #include "console/screen_text.h"
 #include "support/fault_injector.h"
+#include "support/printers.h"
+#include "support/visible_bytes.h"
 
 namespace grixzarn {
 namespace {
@@ -28,6 +31,18 @@ using test_support::TestDirectory;
 const std::string kRecord =
     std::string("OFFON 9600 ATDT55512342") + '\x03' + '\0' + '\x01' + '\0' + "OFFOFF";
 
+// Whether the file holds one of the contents it may have; its bytes when it holds another.
+testing::AssertionResult OneOf(const std::string& content,
+                               std::initializer_list<std::string> allowed) {
+  for (const std::string& one : allowed) {
+    if (content == one) return testing::AssertionSuccess();
+  }
+  testing::AssertionResult failure = testing::AssertionFailure();
+  failure << "holds \"" << test_support::Visible(content) << "\", none of:";
+  for (const std::string& one : allowed) failure << " \"" << test_support::Visible(one) << "\"";
+  return failure;
+}
+
 struct ProgramRun {
   TestDirectory directory;
   TextScreen screen;
@@ -38,11 +53,17 @@ struct ProgramRun {
     for (int row = 1; row <= screen.rows(); ++row) rows.push_back(test_support::RowText(screen, row));
     return rows;
   }
-  bool Shows(const std::string& text) const {
+  // Whether a row of the screen holds the text; the screen as it stands when none does.
+  testing::AssertionResult Shows(const std::string& text) const {
+    std::string screen_text;
     for (const std::string& row : Rows()) {
-      if (row.find(text) != std::string::npos) return true;
+      if (row.find(text) != std::string::npos) {
+        return testing::AssertionSuccess() << "a row shows \"" << text << "\": " << row;
+      }
+      screen_text += "\n  |" + row;
     }
-    return false;
+    return testing::AssertionFailure() << "no row shows \"" << text << "\"; the screen:"
+                                       << screen_text;
   }
 
   void Start(std::vector<KeyEvent> keys, bool redirected = false) {
@@ -195,8 +216,8 @@ TEST(ProgramFlow, AQuitKilledAtAnyFileCallLeavesWholeFilesAndTheNextQuitClearsTh
     }
     const std::string record = *run.directory.ReadFile("GRIXZARN.DAT");
     const std::string launch = *run.directory.ReadFile("HOLLENT.CFG");
-    EXPECT_TRUE(record == kRecord || record == new_record);
-    EXPECT_TRUE(launch == old_launch || launch == new_launch);
+    EXPECT_TRUE(OneOf(record, {kRecord, new_record})) << "the data file";
+    EXPECT_TRUE(OneOf(launch, {old_launch, new_launch})) << "the launch file";
     EXPECT_FALSE(record == kRecord && launch == new_launch) << "a launch file without its record";
     ++outcomes[std::string(record == kRecord ? "old" : "new") + " record, " +
                (launch == old_launch ? "old" : "new") + " launch file"];

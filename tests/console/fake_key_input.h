@@ -13,6 +13,7 @@
 #include "console/key_event.h"
 #include "console/key_input.h"
 #include "console/run_error.h"
+#include "support/printers.h"
 
 namespace grixzarn::test_support {
 

@@ -3,7 +3,7 @@ holds afterwards."""
 
 import os
 
-# Death match on, host off, 9600, ATDP, 5551234, port 3, episode 2, skill 1, no saved game.
+# Death match on, host off, 9600, ATDP, 5551234, port 3, skill 2, episode 1, no saved game.
 RECORD = b"ON OFF9600 ATDP5551234" + b"3" + bytes([2, 0, 1, 0]) + b"OFFOFF"
 
 

@@ -149,6 +149,20 @@ class StopAndContinue(unittest.TestCase):
                 self.assertEqual(pane.read_control_file("exit").strip(), "exit=0")
                 self.assertEqual(pane.stty_now("stty.after"), before)
 
+    def test_a_stop_from_outside_and_fg_draws_the_whole_menu_again(self):
+        # SIGSTOP cannot be caught: the program stops as it is, the shell writes its news and
+        # its prompt over the menu, and only the program's redraw once continued brings the
+        # whole menu back. The whole job is stopped, as `kill -STOP %1` would, so that the
+        # shell sees it stop.
+        with ShellPane(SHELLS[0][1]) as pane:
+            _, pid = self.start_program(pane)
+            os.killpg(os.getpgid(pid), signal.SIGSTOP)
+            wait_until(lambda: process_state(pid) == "T", 30, "the program to stop")
+            pane.wait_for_text("Stopped")
+            self.continue_in_foreground(pane, pid, 0)
+            pane.send_text("!")
+            self.assertEqual(pane.read_control_file("exit").strip(), "exit=0")
+
     def test_a_job_continued_in_the_background_stops_again_until_fg(self):
         with ShellPane(SHELLS[0][1]) as pane:
             before, pid = self.start_program(pane)

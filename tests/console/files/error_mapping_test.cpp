@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "support/printers.h"
+
 namespace grixzarn {
 namespace {
 
@@ -18,7 +20,7 @@ TEST(ErrorMapping, FlushingAndClosingFailOnlyAsDiskFullOrDeviceIoError) {
     for (int error = 1; error <= kHighestErrno; ++error) {
       const RunErrorCode code = ErrorCodeFor(step, error, OpenMode::kRandom);
       EXPECT_TRUE(code == RunErrorCode::kDiskFull || code == RunErrorCode::kDeviceIoError)
-          << "errno " << error;
+          << "errno " << error << " gave " << testing::PrintToString(code);
     }
   }
 }

@@ -9,6 +9,7 @@
 #include "console/files/file_system.h"
 #include "console/run_error.h"
 #include "support/fault_injector.h"
+#include "support/printers.h"
 #include "file_test_directory.h"
 
 namespace grixzarn::test_support {

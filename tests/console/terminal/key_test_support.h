@@ -1,13 +1,4 @@
 #pragma once
-// Readable test failures for keys.
+// Readable test failures for keys: gtest prints them by name ("Ctrl-Left", "'a'").
 
-#include <ostream>
-
-#include "console/key_event.h"
-
-namespace grixzarn {
-
-// gtest's printer for keys: "ordinary 0x61" or "extended 0x4B".
-void PrintTo(const KeyEvent& key, std::ostream* out);
-
-}  // namespace grixzarn
+#include "support/printers.h"
