@@ -38,7 +38,7 @@ install() {
   detached env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
     -o DPkg::Lock::Timeout=120 "${missing[@]}"
 }
-echo "make test: installing ${missing[*]} with apt-get, for the tests that use them" >&2
+echo "make test: apt-get install ${missing[*]}" >&2
 if ! install; then
   detached apt-get update -q -o DPkg::Lock::Timeout=120
   install || echo "note: could not install ${missing[*]}; the tests that need them are skipped" >&2
