@@ -24,7 +24,7 @@ run: configure
 # ctest in the build folder $(1), with the environment $(2); every test that skips records its
 # reason, and one summary of them closes the run, whether it passed or not.
 define run_ctest
-	rm -rf $(1)/skipped && mkdir -p $(1)/skipped
+	@rm -rf $(1)/skipped && mkdir -p $(1)/skipped
 	GRIXZARN_SKIP_DIR=$(abspath $(1))/skipped $(2) ctest --test-dir $(1) --output-on-failure \
 	  --no-tests=error -j $(JOBS); status=$$?; \
 	  python3 tests/tools/skip_summary.py $(1)/skipped; exit $$status
