@@ -1,29 +1,49 @@
-# Quick start: `make run` builds and starts the program here; `make test` builds and runs every test.
+# Quick start: `make run` builds the program and starts it here; `make test` builds and runs
+# every test. Each command first says what it lacks on this machine (tests/tools/needs.sh).
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+NEEDS = tests/tools/needs.sh
 
-.PHONY: all build run test test-sanitize fuzz bench clean install package
+.PHONY: all build configure run test test-sanitize fuzz bench clean install package
 
 all: build
 
-build:
+configure:
+	@$(NEEDS) $(if $(filter run,$(MAKECMDGOALS)),run,build)
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
+
+build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
+# Only the program: the tests are built by `make test`.
+run: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target grixzarn
 	$(BUILD_DIR)/grixzarn
 
+# ctest in the build folder $(1), with the environment $(2); every test that skips records its
+# reason, and one summary of them closes the run, whether it passed or not.
+define run_ctest
+	@rm -rf $(1)/skipped && mkdir -p $(1)/skipped
+	GRIXZARN_SKIP_DIR=$(abspath $(1))/skipped $(2) ctest --test-dir $(1) --output-on-failure \
+	  --no-tests=error -j $(JOBS); status=$$?; \
+	  python3 tests/tools/skip_summary.py $(1)/skipped; exit $$status
+endef
+
 # The end-to-end tests also drive GNU screen and terminals whose terminfo entries a base system
-# lacks; the set-up step installs them where it may (see tests/tools/install_test_tools.sh).
-test: build
+# lacks, and the manual page and the package have checkers of their own; the set-up step
+# installs them where it may (see tests/tools/install_test_tools.sh).
+test:
+	@$(NEEDS) test
 	tests/tools/install_test_tools.sh
-	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory build
+	$(call run_ctest,$(BUILD_DIR))
 
 # Bytes on the wire in tmux (against a lower bound and ncurses), start-up time, memory, and
 # the CPU benchmarks; in a build of its own, so `test` never runs them.
 BENCH_DIR ?= build-bench
 bench:
+	@$(NEEDS) bench
 	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DGRIXZARN_BENCH=ON -DBUILD_TESTING=OFF $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(BENCH_DIR) -j $(JOBS) --target grixzarn ncurses_replay cpu_bench presenter_bench
 	python3 bench/measure.py --program $(BENCH_DIR)/grixzarn --replay $(BENCH_DIR)/bench/ncurses_replay $(BENCH_ARGS)
@@ -41,7 +61,9 @@ install: build
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
 # The Debian package lands in $(BUILD_DIR): grixzarn_<version>_<arch>.deb
-package: build
+package:
+	@$(NEEDS) package
+	$(MAKE) --no-print-directory build
 	cd $(BUILD_DIR) && cpack -G DEB
 
 # The whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer. Every report
@@ -49,17 +71,20 @@ package: build
 # stay empty (a report from the program inside a terminal would not reach ctest's output).
 SANITIZE_BUILD_DIR ?= build-sanitize
 SANITIZE_REPORTS = $(abspath $(SANITIZE_BUILD_DIR))/sanitizer-reports
+SANITIZE_OPTIONS = \
+	ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=1:log_path=$(SANITIZE_REPORTS)/asan \
+	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:log_path=$(SANITIZE_REPORTS)/ubsan \
+	LSAN_OPTIONS=log_path=$(SANITIZE_REPORTS)/lsan
 test-sanitize:
+	@$(NEEDS) test-sanitize
 	cmake -S . -B $(SANITIZE_BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRIXZARN_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(SANITIZE_BUILD_DIR) -j $(JOBS)
 	rm -rf $(SANITIZE_REPORTS) && mkdir -p $(SANITIZE_REPORTS)
-	ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=1:log_path=$(SANITIZE_REPORTS)/asan \
-	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:log_path=$(SANITIZE_REPORTS)/ubsan \
-	LSAN_OPTIONS=log_path=$(SANITIZE_REPORTS)/lsan \
-	  ctest --test-dir $(SANITIZE_BUILD_DIR) --output-on-failure -j $(JOBS)
+	$(call run_ctest,$(SANITIZE_BUILD_DIR),$(SANITIZE_OPTIONS))
 	@if [ -n "$$(ls -A $(SANITIZE_REPORTS))" ]; then cat $(SANITIZE_REPORTS)/*; echo "sanitizer reports above"; exit 1; fi
 
 # Every fuzz target for FUZZ_SECONDS each (see fuzz/run.sh), in a clang build of its own.
 FUZZ_SECONDS ?= 60
 fuzz:
+	@$(NEEDS) fuzz
 	FUZZ_SECONDS=$(FUZZ_SECONDS) fuzz/run.sh

@@ -7,10 +7,9 @@ import stat
 import subprocess
 import unittest
 
-from tmux_harness import TmuxRun, temp_folder, tmux_available
+from tmux_harness import NOBODY, TmuxRun, program_for_another_user, temp_folder, tmux_available
 
 REPORT = re.compile(r"^(.+) in module GRIXZARN at address [0-9A-F]{4}:[0-9A-F]{4}$")
-NOBODY = "setpriv --reuid=65534 --regid=65534 --clear-groups"
 RECORD = b"ON OFF9600 ATDP5551234" + b"3" + bytes([2, 0, 1, 0]) + b"OFFOFF"
 
 
@@ -33,7 +32,8 @@ class FailureReports(unittest.TestCase):
         with open(data, "wb") as f:
             f.write(RECORD)
         os.chmod(data, 0o444)
-        with TmuxRun(workdir=workdir, prefix=NOBODY) as run:
+        with TmuxRun(workdir=workdir, prefix=" ".join(NOBODY),
+                     env={"GRIXZARN_BIN": program_for_another_user()}) as run:
             run.wait_for_text("(!) Abort!")
             run.send_text("q")
             rows = run.wait_for_text("Press any key to return to system")

@@ -13,13 +13,13 @@ import time
 import unittest
 
 from piped_runs import RECORD, files_of
-from tmux_harness import BIN, remove_folder, temp_folder, wait_until
+from tmux_harness import (BIN, NOBODY, program_for_another_user, remove_folder, temp_folder,
+                          wait_until)
 
 OLD_LAUNCH = b"an old launch file\r\n"
 EDIT = b"g7777777\r"          # the number to dial changed, then the menu again
 NEXT_EDIT = b"g1234567\r"
 KILLS = 40
-NOBODY = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
 MENU_END = b"(!) Abort!"
 
 
@@ -34,9 +34,9 @@ def prepared_folder(mode=None):
     return folder
 
 
-def quit_with(folder, keys, prefix=()):
+def quit_with(folder, keys, prefix=(), program=BIN):
     """Runs the program to its end on piped keys; gives the exit code and the output."""
-    result = subprocess.run([*prefix, BIN], input=keys, capture_output=True, cwd=folder,
+    result = subprocess.run([*prefix, program], input=keys, capture_output=True, cwd=folder,
                             start_new_session=True, timeout=30)
     return result.returncode, result.stdout
 
@@ -173,7 +173,8 @@ class AnotherUsersLaunchFile(unittest.TestCase):
                 os.chmod(launch, 0o666)
                 os.chmod(os.path.join(folder, "GRIXZARN.DAT"), 0o666)
                 before = os.stat(launch)
-                code, out = quit_with(folder, EDIT + b"q", prefix=NOBODY)
+                code, out = quit_with(folder, EDIT + b"q", prefix=NOBODY,
+                                      program=program_for_another_user())
                 self.assertEqual(code, 0, out[-200:])
                 after = os.stat(launch)
                 self.assertIn(b"NUMBER: 7777777\r\n", files_of(folder)["HOLLENT.CFG"])

@@ -1,6 +1,7 @@
 """Installing and packaging: what `cmake --install` and the Debian package put in place, what
 the program links against, and that the manual page renders cleanly."""
 
+import gzip
 import os
 import re
 import shutil
@@ -95,6 +96,25 @@ class DebianPackage(unittest.TestCase):
             self.assertTrue(any(path == entry or path.startswith(entry) for path in packaged),
                             f"{entry} is listed but not packaged")
         check_version(self, os.path.join(root, "usr", "bin", "grixzarn"))
+
+    def test_the_changelog_opens_with_the_packages_version(self):
+        root = os.path.join(self.folder, "root")
+        subprocess.run(["dpkg-deb", "-x", self.deb, root], check=True)
+        version = subprocess.run(["dpkg-deb", "-f", self.deb, "Version"], check=True,
+                                 capture_output=True, text=True).stdout.strip()
+        with gzip.open(os.path.join(root, "usr/share/doc/grixzarn/changelog.gz"), "rt") as f:
+            first = f.readline()
+        self.assertTrue(first.startswith(f"grixzarn ({version}) "),
+                        f"docs/changelog needs an entry for {version} on top: {first!r}")
+
+    @unittest.skipUnless(shutil.which("lintian"),
+                         "lintian is not installed (apt-get install lintian)")
+    @unittest.skipUnless(PLAIN_BUILD, "the package is checked in the plain build")
+    def test_lintian_reports_no_error_and_no_warning(self):
+        result = subprocess.run(["lintian", self.deb], capture_output=True, text=True,
+                                timeout=240)
+        reported = [line for line in result.stdout.splitlines() if line[:2] in ("E:", "W:")]
+        self.assertEqual(reported, [], result.stdout + result.stderr)
 
     @unittest.skipUnless(PLAIN_BUILD, "the sanitizer build links the sanitizers' runtimes")
     def test_the_package_depends_only_on_the_c_library_and_the_cxx_runtime(self):

@@ -13,6 +13,7 @@ import shutil
 import subprocess
 import tempfile
 import time
+import unittest
 
 BIN = os.environ.get("GRIXZARN_BIN") or os.path.join(
     os.path.dirname(__file__), "..", "..", "build", "grixzarn")
@@ -38,6 +39,31 @@ def remove_folder(path):
 def _remove_every_folder_made():
     for path in _FOLDERS_MADE:
         remove_folder(path)
+
+
+# Runs a command as the unprivileged user nobody (root only).
+NOBODY = ("setpriv", "--reuid=65534", "--regid=65534", "--clear-groups")
+_PROGRAM_COPIES = {}
+
+
+def program_for_another_user():
+    """A copy of the program that any user can run, in a folder of its own. The build tree
+    may lie where others cannot enter (a clone in root's home, mode 0700), so a test that runs
+    the program as another user runs this copy instead; it skips where even the temp folder
+    is closed to others."""
+    if BIN not in _PROGRAM_COPIES:
+        folder = temp_folder("grixzarn-program-")
+        os.chmod(folder, 0o755)
+        reach = folder
+        while reach != os.path.dirname(reach):
+            if os.stat(reach).st_mode & 0o001 == 0:
+                raise unittest.SkipTest(f"{reach} cannot be entered by another user")
+            reach = os.path.dirname(reach)
+        copy = os.path.join(folder, "grixzarn")
+        shutil.copyfile(BIN, copy)
+        os.chmod(copy, 0o755)
+        _PROGRAM_COPIES[BIN] = copy
+    return _PROGRAM_COPIES[BIN]
 
 
 def wait_until(condition, timeout=30.0, what="a condition", interval=0.02):

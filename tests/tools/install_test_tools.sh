@@ -1,28 +1,47 @@
 #!/usr/bin/env bash
-# Puts the terminals the end-to-end tests drive on the machine, where it can: GNU screen, the
-# terminfo entries that Debian keeps in ncurses-term (st, rxvt-unicode, putty, vte, konsole)
-# and kitty's own (kitty-terminfo, xterm-kitty). Installs only as root with apt-get; otherwise,
-# or when the packages cannot be fetched, it says so and the tests that need them are skipped.
-# Never fails the build.
+# Puts on the machine, where it can, what the tests drive and check with beyond the README's
+# base packages: GNU screen; the terminfo entries that Debian keeps in ncurses-term (st,
+# rxvt-unicode, putty, vte, konsole) and kitty's own (kitty-terminfo, xterm-kitty); the code
+# page 437 locale's sources (locales); mandoc and groff, which check the manual page.
+# Installs only as root with apt-get, saying in one line what; otherwise, or when the packages
+# cannot be fetched, it says so and the tests that need them are skipped (the skip summary at
+# the end of `make test` names them). Never fails the build.
+#
+# apt-get runs with no terminal at all: in a session of its own, input from /dev/null. Under
+# `timeout` alone it would sit in a background process group of the user's terminal, where
+# the first thing that touches the terminal stops it until the timeout kills it.
 set -u
 
 missing=()
 command -v screen >/dev/null 2>&1 || missing+=(screen)
 infocmp st-256color >/dev/null 2>&1 || missing+=(ncurses-term)
 infocmp xterm-kitty >/dev/null 2>&1 || missing+=(kitty-terminfo)
+[ -e /usr/share/i18n/charmaps/IBM437.gz ] || missing+=(locales)
+command -v mandoc >/dev/null 2>&1 || missing+=(mandoc)
+command -v groff >/dev/null 2>&1 || missing+=(groff-base)
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 if [ "$(id -u)" != 0 ] || ! command -v apt-get >/dev/null 2>&1; then
-  echo "note: ${missing[*]} not installed; the tests that need them are skipped" >&2
+  echo "note: ${missing[*]} not installed (as root: apt-get install ${missing[*]});" \
+       "the tests that need them are skipped" >&2
   exit 0
 fi
 
-install() {
-  DEBIAN_FRONTEND=noninteractive timeout 300 apt-get install -y -q --no-install-recommends \
-    "${missing[@]}" >/dev/null 2>&1
+detached() {  # runs a command with no terminal, for at most five minutes
+  if command -v setsid >/dev/null 2>&1; then
+    setsid -w timeout 300 "$@" </dev/null >/dev/null 2>&1
+  else
+    timeout --foreground 300 "$@" </dev/null >/dev/null 2>&1
+  fi
 }
+install() {
+  # Waits for another apt-get that holds the lock rather than failing at once.
+  detached env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+    -o DPkg::Lock::Timeout=120 "${missing[@]}"
+}
+echo "make test: apt-get install ${missing[*]}" >&2
 if ! install; then
-  timeout 300 apt-get update -q >/dev/null 2>&1
+  detached apt-get update -q -o DPkg::Lock::Timeout=120
   install || echo "note: could not install ${missing[*]}; the tests that need them are skipped" >&2
 fi
 exit 0

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# What a make command needs, checked before it starts: for each thing missing, one line with
+# the Debian packages that bring it, then a failure. Silent when all is there. The README's
+# "What each command needs" lists the same packages.
+#   tests/tools/needs.sh COMMAND...   (build, run, test, test-sanitize, fuzz, bench, package)
+set -u
+
+missing=0
+lack() {  # lack WHAT PACKAGES
+  echo "make $command needs $1: apt-get install $2" >&2
+  missing=1
+}
+have() { command -v "$1" >/dev/null 2>&1; }
+
+# A header the C++ compiler finds, or a program that compiler and flags can link.
+compiles() { printf '#include <%s>\n' "$1" | "$cxx" -std=c++20 -x c++ -E - >/dev/null 2>&1; }
+links_fuzzer() {
+  local folder status
+  folder="$(mktemp -d)" || return 1
+  printf 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) {return 0;}\n' \
+    >"$folder/probe.cpp"
+  "${FUZZ_CXX:-clang++}" -fsanitize=fuzzer,address,undefined "$folder/probe.cpp" \
+    -o "$folder/probe" >/dev/null 2>&1
+  status=$?
+  rm -rf "$folder"
+  return $status
+}
+
+build_tools() {
+  have cmake || lack cmake cmake
+  have "$cxx" || lack "a C++ compiler ($cxx)" g++
+}
+test_tools() {
+  build_tools
+  have "$cxx" && ! compiles gtest/gtest.h && lack GoogleTest libgtest-dev
+  have python3 || lack python3 python3
+  have tmux || lack tmux tmux
+}
+
+check() {
+  command="$1"
+  cxx="${CXX:-c++}"
+  case "$command" in
+    build|run) build_tools ;;
+    test|test-sanitize) test_tools ;;
+    fuzz)
+      have cmake || lack cmake cmake
+      if ! have "${FUZZ_CXX:-clang++}"; then
+        lack clang++ "clang libclang-rt-14-dev"
+      elif ! links_fuzzer; then
+        lack "libFuzzer and the sanitizers' runtimes for clang" libclang-rt-14-dev
+      fi
+      cxx="${FUZZ_CXX:-clang++}"
+      have "$cxx" && ! compiles gtest/gtest.h && lack GoogleTest libgtest-dev
+      ;;
+    bench)
+      build_tools
+      have python3 || lack python3 python3
+      have tmux || lack tmux tmux
+      have pkg-config || lack pkg-config pkg-config
+      have "$cxx" && ! compiles ncurses.h && lack ncurses libncurses-dev
+      have "$cxx" && ! compiles benchmark/benchmark.h && lack "Google Benchmark" libbenchmark-dev
+      ;;
+    package)
+      build_tools
+      have dpkg-deb || lack dpkg-deb dpkg
+      ;;
+    *) echo "usage: $0 build|run|test|test-sanitize|fuzz|bench|package..." >&2; exit 2 ;;
+  esac
+}
+
+[ $# -gt 0 ] || check ""
+for command in "$@"; do check "$command"; done
+exit "$missing"
