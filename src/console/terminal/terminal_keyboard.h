@@ -22,6 +22,7 @@ class TerminalKeyboard : public KeyInput {
                    std::function<void()> attend);
 
   KeyEvent NextKey(CallSite where) override;
+  std::optional<KeyEvent> KeyWithin(std::chrono::milliseconds most) override;
   void DiscardTypeAhead() override;
   bool redirected() const override { return false; }
 
@@ -30,6 +31,8 @@ class TerminalKeyboard : public KeyInput {
   // the full type-ahead dropped. All of it is read, however much, so the terminal never
   // blocks on a program that cannot keep up.
   void ReadAvailable();
+  // The next key, waiting until `until` at the most (no limit without it).
+  std::optional<KeyEvent> Next(std::optional<KeyDecoder::Clock::time_point> until);
   const Terminal& terminal_;
   KeyDecoder decoder_;
   const SignalWatch& signals_;
