@@ -309,12 +309,16 @@ std::optional<FileFailure> OutputReplacement::Finish() {
 
 // The new content over the old, then the file cut to the new length, so that a kill at any
 // moment leaves at least the old content's length; a failure puts the old bytes and length
-// back before it is reported. Closes the descriptor.
+// back before it is reported (the whole old content: the cut may have gone already). Closes
+// the descriptor; once the content is synced, closing can lose nothing of it.
 std::optional<FileFailure> OutputReplacement::WriteInPlace(int descriptor, bool readable) {
   FileSystem& fs = *file_system_;
   const auto length = static_cast<off_t>(content_.size());
-  const OverwrittenBytes before =
-      OverwrittenBytes::Before(fs, descriptor, readable, 0, content_.size());
+  struct stat old{};
+  const std::size_t old_length =
+      fs.StatOpen(descriptor, old) == 0 ? static_cast<std::size_t>(old.st_size) : 0;
+  const OverwrittenBytes before = OverwrittenBytes::Before(
+      fs, descriptor, readable, 0, std::max(content_.size(), old_length));
   std::optional<FileFailure> failure = SendAllAt(fs, descriptor, content_, 0);
   if (!failure && (!before.length || *before.length > length)) {
     if (const int cut = fs.Truncate(descriptor, length); cut < 0) {
@@ -322,15 +326,9 @@ std::optional<FileFailure> OutputReplacement::WriteInPlace(int descriptor, bool 
     }
   }
   if (!failure) failure = SyncWritten(fs, descriptor, true);
-  if (failure) {
-    before.PutBack(fs, descriptor, 0);
-    (void)SyncAndClose(fs, descriptor, true);
-    return failure;
-  }
-  if (const int closed = fs.Close(descriptor); closed < 0) {
-    return FileFailure{FileStep::kClose, -closed};
-  }
-  return std::nullopt;
+  if (failure) before.PutBack(fs, descriptor, 0);
+  (void)SyncAndClose(fs, descriptor, failure.has_value());
+  return failure;
 }
 
 void OutputReplacement::Discard() {

@@ -17,12 +17,14 @@
 #include <ctime>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console/files/file_services.h"
 #include "file_test_bench.h"
+#include "support/memory_file_system.h"
 
 namespace grixzarn {
 namespace {
@@ -306,6 +308,101 @@ TEST(OutputReplacement, TheDirectoryIsSyncedAfterTheRenameSoTheNewNameSurvivesAP
   EXPECT_TRUE(std::any_of(rename, calls.end(), [&](const FileCallSeen& call) {
     return call.call == FileCall::kSync && call.path == bench.directory.path();
   })) << "and synced after the rename";
+}
+
+
+
+using test_support::FaultInjector;
+using test_support::FileSystemKind;
+using test_support::MemoryFileSystem;
+
+constexpr std::string_view kLonger = "an old launch file, longer than the new one\r\n";
+
+struct Outcome {
+  std::string content;
+  bool failed = false;
+  bool replaced = false;
+};
+
+// One output of kNew over `old` in a fresh in-memory directory, through `prepare`'s faults.
+Outcome OneOutput(FileSystemKind kind, std::string_view old, bool refuse_new_files,
+                  const std::function<void(FaultInjector&)>& prepare,
+                  std::vector<FileCallSeen>* calls = nullptr) {
+  MemoryFileSystem memory("mem", kind);
+  memory.Put("HOLLENT.CFG", std::string(old));
+  FaultInjector faults(memory);
+  if (refuse_new_files) faults.Inject({FileCall::kOpen, EACCES, Creating(".new"), 1, true});
+  prepare(faults);
+  Outcome outcome;
+  {
+    FileServices files(faults, "mem");
+    outcome.failed = test_support::FailureOf([&] { WriteOutput(files); }).has_value();
+    files.CloseAllOpenFiles([](const RunError&) {});
+  }
+  outcome.content = *memory.Contents("HOLLENT.CFG");
+  outcome.replaced = faults.CountOf(FileCall::kRename) > 0;
+  if (calls != nullptr) *calls = faults.calls();
+  return outcome;
+}
+
+// Each call of a clean run, failed in turn with each error, and the run killed before each.
+void SweepEveryFailureAndKill(
+    FileSystemKind kind, std::string_view old, bool refuse_new_files,
+    const std::function<void(const Outcome&, const std::string& what)>& check) {
+  std::vector<FileCallSeen> calls;
+  const Outcome clean = OneOutput(kind, old, refuse_new_files, [](FaultInjector&) {}, &calls);
+  ASSERT_FALSE(clean.failed);
+  ASSERT_EQ(clean.content, kNew);
+  std::map<FileCall, int> occurrence;
+  for (std::size_t k = 0; k < calls.size(); ++k) {
+    const FileCall call = calls[k].call;
+    const int nth = ++occurrence[call];
+    for (const int error : {EIO, ENOSPC}) {
+      const std::string what = "call " + std::to_string(k + 1) + " (" + calls[k].path +
+                               ") fails with " + std::to_string(error);
+      check(OneOutput(kind, old, refuse_new_files,
+                      [&](FaultInjector& f) { f.Inject({call, error, {}, nth}); }),
+            what);
+    }
+    const std::string what = "killed before call " + std::to_string(k + 1);
+    check(OneOutput(kind, old, refuse_new_files,
+                    [&](FaultInjector& f) { f.KillAt(static_cast<int>(k) + 1); }),
+          what);
+  }
+}
+
+// FAT keeps no mode, owner or attribute: the new file has the mode every file has, so nothing
+// stands in the way of the rename, and whatever fails or stops, the file is one whole.
+TEST(OutputReplacement, OnAFatLikeFileSystemEveryFailureAndKillLeavesTheOldOrTheNewFileWhole) {
+  const Outcome clean =
+      OneOutput(FileSystemKind::kFatLike, kLonger, false, [](FaultInjector&) {});
+  EXPECT_TRUE(clean.replaced) << "a mode that is right already is not a reason for in place";
+  SweepEveryFailureAndKill(FileSystemKind::kFatLike, kLonger, false,
+                           [](const Outcome& outcome, const std::string& what) {
+                             EXPECT_TRUE(outcome.content == kLonger || outcome.content == kNew)
+                                 << what << ": " << outcome.content;
+                           });
+}
+
+// Written in place, a failure puts the old content back; a kill between the write over the
+// old bytes and the cut leaves the new content with the old one's tail, never less.
+TEST(OutputReplacement, WrittenInPlaceNothingLeavesLessThanTheOldContent) {
+  for (const std::string_view old : {kLonger, std::string_view("old\r\n")}) {
+    SCOPED_TRACE(old);
+    SweepEveryFailureAndKill(
+        FileSystemKind::kPosix, old, true, [&](const Outcome& outcome, const std::string& what) {
+          const std::string& content = outcome.content;
+          const bool with_old_tail = old.size() > kNew.size() && content.size() == old.size() &&
+                                     content.starts_with(kNew) &&
+                                     content.substr(kNew.size()) == old.substr(kNew.size());
+          if (what.starts_with("killed")) {
+            EXPECT_TRUE(content == old || content == kNew || with_old_tail) << what << ": " << content;
+          } else {
+            EXPECT_TRUE(content == old || (content == kNew && !outcome.failed))
+                << what << ": " << content;
+          }
+        });
+  }
 }
 
 }  // namespace
