@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -269,6 +271,71 @@ TEST(FileServices, ALockHoldsUntilItGoesOrItsProcessEnds) {
   EXPECT_TRUE(LockIsFree(path));
   ::close(ready[0]);
   ::close(ready[1]);
+}
+
+// The process's open descriptors, the one that reads the list among them.
+std::size_t OpenDescriptorCount() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    ++count;
+  }
+  return count;
+}
+
+TEST(FileServices, ALockHeldElsewhereIsWaitedForBetweenTriesAndTheWaitMayEndIt) {
+  FileTestBench bench;
+  bench.directory.WriteFile("GRIXZARN.DAT", "");
+  const std::string path = bench.directory.PathOf("GRIXZARN.DAT");
+  int other = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  std::vector<std::chrono::steady_clock::duration> waited;
+  {
+    const FileLock lock = bench.files.Lock("GRIXZARN.DAT", [&](auto so_far) {
+      waited.push_back(so_far);
+      if (waited.size() == 3) ::close(other);  // the other copy is done
+    });
+    EXPECT_TRUE(lock.held());
+    ASSERT_EQ(waited.size(), 3u) << "tried again after each wait, until the lock was free";
+    EXPECT_LE(waited[0], waited[2]) << "told how long it has waited";
+    EXPECT_FALSE(LockIsFree(path));
+  }
+
+  other = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  struct Stopped {};
+  const std::size_t before = OpenDescriptorCount();
+  EXPECT_THROW(bench.files.Lock("GRIXZARN.DAT", [](auto) { throw Stopped{}; }), Stopped);
+  EXPECT_EQ(OpenDescriptorCount(), before) << "the stopped wait left no descriptor open";
+  ::close(other);
+}
+
+// The pair needs no descriptor for the record beyond the lock's; a failed save keeps the
+// file open past the lock's end, for the report, and closes it afterwards.
+TEST(FileServices, AFileOpenedUnderItsLockGoesThroughTheLocksDescriptor) {
+  FileTestBench bench;
+  const std::string path = bench.directory.PathOf("GRIXZARN.DAT");
+  {
+    const FileLock lock = bench.files.Lock("GRIXZARN.DAT", NeverWaits);
+    const int opens = bench.faults.CountOf(FileCall::kOpen);
+    const FileHandle file = bench.files.OpenRandom("GRIXZARN.DAT");
+    bench.files.WriteAt(file, 0, Bytes("record"));
+    bench.files.Close(file);
+    EXPECT_EQ(bench.faults.CountOf(FileCall::kOpen), opens) << "opened nothing more";
+    EXPECT_FALSE(LockIsFree(path)) << "closing the file keeps the lock";
+  }
+  EXPECT_EQ(bench.directory.ReadFile("GRIXZARN.DAT"), "record");
+  EXPECT_TRUE(LockIsFree(path));
+
+  std::optional<FileLock> lock(bench.files.Lock("GRIXZARN.DAT", NeverWaits));
+  const FileHandle file = bench.files.OpenRandom("GRIXZARN.DAT");
+  bench.faults.Inject({FileCall::kWriteAt, EIO});
+  EXPECT_TRUE(FailureOf([&] { bench.files.WriteAt(file, 0, Bytes("other!")); }));
+  lock.reset();  // unwinding past the lock, before the failure report
+  int reports = 0;
+  bench.files.CloseAllOpenFiles([&](const RunError&) { ++reports; });
+  EXPECT_EQ(reports, 0) << "the file was still open to be synced and closed";
+  EXPECT_EQ(bench.files.open_file_count(), 0u);
+  EXPECT_TRUE(LockIsFree(path));
 }
 
 TEST(FileServices, WhereTheFileCannotBeLockedTheLockIsEmptyAndNothingWaits) {
