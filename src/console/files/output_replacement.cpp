@@ -37,15 +37,15 @@ bool RefusesNewFile(int error_number) {
 }
 
 // A replace stopped before the rename, with the old file untouched, for want of what
-// writing in place does not need: room for new blocks, or a folder that lets the old name
-// go to another file (sticky and the file someone else's, a file that is a mount point or on
-// another mount than its folder).
+// writing in place does not need: room for new blocks (FAT through FUSE refuses them with
+// EPERM), or a folder that lets the old name go to another file (sticky and the file someone
+// else's, a file that is a mount point or on another mount than its folder).
 bool InPlaceAfterAll(const FileFailure& failure) {
   const int e = failure.error_number;
   if (failure.step == FileStep::kReplace) {
     return e == EPERM || e == EACCES || e == EBUSY || e == EXDEV;
   }
-  return e == 0 || e == ENOSPC || e == EDQUOT;
+  return e == 0 || e == ENOSPC || e == EDQUOT || e == EPERM || e == EACCES;
 }
 
 bool NoAttributesHere(int error_number) {
