@@ -14,7 +14,8 @@ import time
 import unittest
 
 from piped_runs import RECORD, files_of
-from tmux_harness import BIN, remove_folder, temp_folder, wait_until
+from tmux_harness import (BIN, built_with_address_sanitizer, remove_folder, temp_folder,
+                          wait_until)
 
 OLD_LAUNCH = b"an old launch file\r\n"
 EDIT = b"g7777777\r"          # the number to dial changed, then the menu again
@@ -152,6 +153,9 @@ class FileSizeLimit(unittest.TestCase):
 
 
 @unittest.skipUnless(shutil.which("prlimit"), "prlimit is not installed")
+@unittest.skipIf(built_with_address_sanitizer(),
+                 "the sanitizers' runtime needs descriptors of its own (its checks open "
+                 "pipes), so a descriptor limit would test the runtime, not the program")
 class DescriptorLimits(unittest.TestCase):
     def test_every_limit_leaves_both_files_new_or_both_old(self):
         folder = prepared_folder()

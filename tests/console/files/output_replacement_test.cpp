@@ -310,6 +310,20 @@ TEST(OutputReplacement, TheDirectoryIsSyncedAfterTheRenameSoTheNewNameSurvivesAP
   })) << "and synced after the rename";
 }
 
+// The files are in place for every reader once renamed: a folder that cannot be synced (not
+// supported, or failing) costs only what a power cut could undo, and fails nothing.
+TEST(OutputReplacement, AFolderThatCannotBeSyncedIsNoFailureOfTheSave) {
+  for (const int error : {EINVAL, EIO}) {
+    FileTestBench bench;
+    bench.directory.WriteFile(kName, kOld);
+    const std::string folder = bench.directory.path();
+    bench.faults.Inject({FileCall::kSync, error,
+                         [&](const FileCallSeen& call) { return call.path == folder; }});
+    WriteOutput(bench.files);
+    EXPECT_EQ(bench.directory.ReadFile(kName), kNew);
+  }
+}
+
 
 
 using test_support::FaultInjector;
