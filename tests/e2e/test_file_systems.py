@@ -11,7 +11,7 @@ import subprocess
 import unittest
 
 from piped_runs import RECORD
-from tmux_harness import BIN, remove_folder, temp_folder
+from tmux_harness import BIN, remove_folder, temp_folder, wait_until
 
 OLD_LAUNCH = b"an old launch file\r\n"
 EDIT = b"g7777777\rq"
@@ -181,8 +181,12 @@ class LaunchFileOnEachFileSystem(unittest.TestCase):
     def test_a_mount_that_ignores_chmod_keeps_the_mode(self):
         folder, launch = self.prepared("bindfs")
         # Set beneath the mount: a new file gets 0644 from the umask, which chmod cannot mend.
-        os.chmod(os.path.join(self.mount.under, "HOLLENT.CFG"), 0o664)
+        beneath = os.path.join(self.mount.under, "HOLLENT.CFG")
+        os.chmod(beneath, 0o664)
+        wait_until(lambda: os.stat(launch).st_mode & 0o777 == 0o664, 10,
+                   "the mount to show the mode set beneath it")
         self.quit_and_check("bindfs --chmod-ignore", folder, launch)
+        self.assertEqual(os.stat(beneath).st_mode & 0o7777, 0o664, "kept beneath the mount")
 
 
 if __name__ == "__main__":
