@@ -2,8 +2,9 @@
 // place, with writes cut short or failing and the process killed at any call: the file holds
 // exactly the lines the writer's rules give, every one ended by CR LF and none longer than
 // the longest possible line; a failure leaves an old file that was to be replaced whole, a
-// kill leaves it or the whole new one; no new file is left behind (after the next run, when
-// killed) and no descriptor open.
+// kill leaves it or the whole new one (written in place, the new one with the old one's tail
+// at worst); no new file is left behind (after the next run, when killed) and no descriptor
+// open.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -123,10 +124,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (old_exists) file_system.Put(name, old_file, old_read_only);
   faults.LimitTransfer(input.ConsumeIntegralInRange<std::size_t>(0, 600));
   const bool write_fails = input.ConsumeIntegralInRange(0, 3) == 0;
+  bool disk_full = false;  // a new file without room: the old one is written in place then
   if (write_fails) {
     const int occurrence = input.ConsumeIntegralInRange(1, 4);
     // 0: the write stores nothing, as a full disk does.
     const int error = input.PickValueInArray({0, ENOSPC, EIO});
+    disk_full = error != EIO;
     faults.Inject(Fault{FileCall::kWrite, error, {}, occurrence});
   }
   // The directory takes no new file: the old one is written in place.
@@ -196,9 +199,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(end - start <= kLongestLine, "no line is longer than the longest possible", shown);
   }
   Require(start == written.size(), "the file ends with a line end", shown);
-  if (left_by_killed && !in_place) {
-    Require(*left_by_killed == written || (old_exists && *left_by_killed == old_file),
-            "a killed run leaves the old file or the whole new one", shown);
+  if (left_by_killed) {
+    const bool whole = *left_by_killed == written || (old_exists && *left_by_killed == old_file);
+    // Written in place, the new bytes go over the old ones, in as many writes as the disk
+    // takes, before the cut: a kill leaves some of the new bytes over the old content, never
+    // less than the old content.
+    const std::string& left = *left_by_killed;
+    bool over_the_old = false;
+    for (std::size_t k = 0; k <= written.size() && !over_the_old; ++k) {
+      over_the_old = left == written.substr(0, k) + (k < old_file.size() ? old_file.substr(k) : "");
+    }
+    Require(whole || ((in_place || disk_full) && over_the_old),
+            "a killed run leaves the old file or the whole new one (in place, never less than "
+            "the old one)",
+            shown + "\n  left: " + Visible(*left_by_killed) + "\n  old: " + Visible(old_file) +
+                "\n  new: " + Visible(written));
   }
   return 0;
 }

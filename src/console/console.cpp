@@ -66,6 +66,10 @@ std::string Console::ReadKey(CallSite where) {
 
 KeyEvent Console::ReadKeyEvent(CallSite where) { return keys_.NextKey(where); }
 
+std::optional<KeyEvent> Console::ReadKeyWithin(std::chrono::milliseconds most) {
+  return keys_.KeyWithin(most);
+}
+
 void Console::DiscardTypeAhead() { keys_.DiscardTypeAhead(); }
 
 void Console::BeginEcho() {

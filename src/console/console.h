@@ -7,6 +7,7 @@
 // output is redirected, to plain output instead; the real screen still shows what belongs to
 // it alone (clearing, the echo of a typed line, the typing cursor, the bell, the last row).
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -55,6 +56,9 @@ class Console : public TextTarget {
   std::string ReadKey(CallSite where = CallSite::current());
   // One key with its scan code, for line entry.
   KeyEvent ReadKeyEvent(CallSite where = CallSite::current());
+  // The next key if one comes within `most`, for a program that waits on something else
+  // (see KeyInput::KeyWithin).
+  std::optional<KeyEvent> ReadKeyWithin(std::chrono::milliseconds most);
   void DiscardTypeAhead();
   bool input_redirected() const { return keys_.redirected(); }
   // Standard output is not the console. A plain terminal is the console, plain as it is.

@@ -3,6 +3,7 @@
 // Only the service layer raises it; one handler around the program flow reports it.
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "console/call_site.h"
@@ -39,18 +40,31 @@ struct ErrorAddress {
   friend bool operator==(const ErrorAddress&, const ErrorAddress&) = default;
 };
 
+// What the system answered, for whoever debugs a failure: the step that was refused and its
+// errno. The report shows only the message; the cause travels with the error beside it.
+struct RunErrorCause {
+  std::string_view step;  // "rename", "write", ...: a name that lives as long as the program
+  int error_number = 0;   // 0: fewer bytes stored than asked, with no errno to tell why
+  friend bool operator==(const RunErrorCause&, const RunErrorCause&) = default;
+};
+
 class RunError {
  public:
   explicit RunError(RunErrorCode code, CallSite where = CallSite::current())
       : code_(code), where_(where) {}
+  RunError(RunErrorCode code, RunErrorCause cause, CallSite where = CallSite::current())
+      : code_(code), cause_(cause), where_(where) {}
 
   RunErrorCode code() const { return code_; }
   std::string_view message() const { return RunErrorMessage(static_cast<int>(code_)); }
+  // Empty for failures that are not the system's answer (input past its end, say).
+  const std::optional<RunErrorCause>& cause() const { return cause_; }
   const CallSite& where() const { return where_; }
   ErrorAddress address() const { return ErrorAddress::Of(where_); }
 
  private:
   RunErrorCode code_;
+  std::optional<RunErrorCause> cause_;
   CallSite where_;
 };
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "console/files/text_file.h"
 #include "settings/author_contact.h"
 
 namespace grixzarn {
@@ -111,16 +110,15 @@ void WriteLoadGameForm(TextTarget& file, const SettingsRecord& record) {
 
 }  // namespace
 
-LaunchFileWriter::LaunchFileWriter(FileServices& files) : files_(files) {}
+LaunchFileWriter::LaunchFileWriter(FileServices& files) : file_(files, kLaunchFileName) {}
 
 void LaunchFileWriter::Write(const SettingsRecord& record) {
-  TextFile file(files_, kLaunchFileName);
   if (record.LoadGame == kOn) {
-    WriteLoadGameForm(file, record);
+    WriteLoadGameForm(file_, record);
   } else {
-    WriteStandardForm(file, record);
+    WriteStandardForm(file_, record);
   }
-  file.Close();
+  file_.Close();
 }
 
 }  // namespace grixzarn

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "console/files/file_services.h"
+#include "console/files/text_file.h"
 #include "settings/settings_record.h"
 
 namespace grixzarn {
@@ -14,6 +15,8 @@ inline constexpr std::string_view kLaunchFileName = "HOLLENT.CFG";
 
 class LaunchFileWriter {
  public:
+  // Opens the launch file for output; nothing is written until Write, so a writer can be
+  // made before the record is saved, with everything the pair needs open.
   explicit LaunchFileWriter(FileServices& files);
 
   // Writes the whole file from the record: the standard form, or the load-game form when
@@ -23,7 +26,7 @@ class LaunchFileWriter {
   void Write(const SettingsRecord& record);
 
  private:
-  FileServices& files_;
+  TextFile file_;
 };
 
 }  // namespace grixzarn

@@ -25,6 +25,8 @@ void SettingsStore::Save(const SettingsRecord& record) {
   files_.Close(file);
 }
 
-FileLock SettingsStore::LockSaving() { return files_.Lock(kDataFileName); }
+FileLock SettingsStore::LockSaving(const LockWait& wait) {
+  return files_.Lock(kDataFileName, wait);
+}
 
 }  // namespace grixzarn

@@ -1,7 +1,7 @@
 #pragma once
 // The settings record's home: record 1 of the random-access data file in the current
-// directory. The file is open only inside Load and Save; the lock of LockSaving holds it
-// beside them.
+// directory. The file is open only inside Load and Save, and while the lock of LockSaving
+// holds it.
 
 #include <string_view>
 
@@ -25,12 +25,12 @@ class SettingsStore {
   // record back before the failure is reported, so the record on disk is never torn.
   void Save(const SettingsRecord& record);
 
-  // Keeps every other instance's save waiting until the lock goes (or this process ends).
-  // Taken before Save and held until the launch file is in place, so that the record and
-  // the launch file on disk always come from the same instance, even when two quit at once.
-  // The lock has a descriptor of its own: the data file is still opened only inside Load
-  // and Save.
-  FileLock LockSaving();
+  // Keeps every other instance's save waiting until the lock goes (or this process ends),
+  // calling `wait` between tries while another instance holds it. Taken before Save and held
+  // until the launch file is in place, so that the record and the launch file on disk always
+  // come from the same instance, even when two quit at once. Save writes through the lock's
+  // descriptor, so that the pair needs no other for the record.
+  FileLock LockSaving(const LockWait& wait);
 
  private:
   FileServices& files_;

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <initializer_list>
 #include <iostream>
@@ -123,6 +126,10 @@ class KeysTypedLater : public KeyInput {
     if (next_ == keys_.size()) throw test_support::ScriptEnded{};
     return keys_[next_++];
   }
+  std::optional<KeyEvent> KeyWithin(std::chrono::milliseconds) override {
+    if (next_ == keys_.size()) return std::nullopt;
+    return keys_[next_++];
+  }
   void DiscardTypeAhead() override {}
   bool redirected() const override { return false; }
 
@@ -166,6 +173,50 @@ TEST(ProgramFlow, RedirectedInputRunningOutIsAFailureWithoutThePause) {
   EXPECT_EQ(run.exit_code, 255);
   EXPECT_TRUE(run.Shows("Input past end of file in module GRIXZARN at address "));
   EXPECT_FALSE(run.Shows("Press any key"));
+}
+
+// Another copy holds the saving lock (this test's own opening of the data file).
+struct AnotherCopySaving {
+  explicit AnotherCopySaving(const TestDirectory& directory)
+      : fd(::open(directory.PathOf("GRIXZARN.DAT").c_str(), O_RDONLY | O_CLOEXEC)) {
+    EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  }
+  ~AnotherCopySaving() { Release(); }
+  void Release() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+  int fd;
+};
+
+TEST(ProgramFlow, CtrlCWhileAnotherCopySavesEndsAsABreakWithNothingSaved) {
+  ProgramRun run;
+  run.directory.WriteFile("GRIXZARN.DAT", kRecord);
+  AnotherCopySaving other(run.directory);
+  // "x" while waiting is dropped; Ctrl-C stops the wait; " " answers the exit pause.
+  KeysTypedLater keys(Keys({"aq", "x", test_support::kCtrlCKey, " "}));
+  run.Start(keys);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_TRUE(run.Shows("*Break*"));
+  EXPECT_TRUE(run.Shows("Press any key to return to system"));
+  EXPECT_EQ(run.directory.ReadFile("GRIXZARN.DAT"), kRecord);
+  EXPECT_FALSE(run.directory.ReadFile("HOLLENT.CFG").has_value());
+}
+
+TEST(ProgramFlow, OnceTheOtherCopyIsDoneTheQuitSavesBothFiles) {
+  ProgramRun run;
+  run.directory.WriteFile("GRIXZARN.DAT", kRecord);
+  AnotherCopySaving other(run.directory);
+  test_support::FakeKeyInput keys(Keys({"aq"}));
+  int waits = 0;
+  keys.OnWait([&] {
+    if (keys.pending() == 0 && ++waits == 3) other.Release();
+  });
+  run.Start(keys);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(waits, 3) << "waited until the lock was free";
+  EXPECT_EQ(run.directory.ReadFile("GRIXZARN.DAT"), "ON " + kRecord.substr(3));
+  EXPECT_TRUE(run.directory.ReadFile("HOLLENT.CFG").has_value());
 }
 
 // A quit stopped dead at each of its file calls in turn, as a SIGKILL there would stop it,

@@ -1,10 +1,12 @@
 #pragma once
 // A scripted key source for tests: keys are given up front, as if all typed ahead.
 
+#include <chrono>
 #include <cstddef>
 #include <deque>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -71,6 +73,15 @@ class FakeKeyInput : public KeyInput {
       if (redirected_) throw RunError(RunErrorCode::kInputPastEndOfFile, where);
       throw ScriptEnded{};
     }
+    const KeyEvent key = pending_.front();
+    pending_.pop_front();
+    return key;
+  }
+  // The script goes on, as keys typed while the program waits on something else; nothing
+  // comes once it is used up.
+  std::optional<KeyEvent> KeyWithin(std::chrono::milliseconds) override {
+    if (on_wait_) on_wait_();
+    if (pending_.empty()) return std::nullopt;
     const KeyEvent key = pending_.front();
     pending_.pop_front();
     return key;

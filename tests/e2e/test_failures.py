@@ -59,7 +59,14 @@ class FailureReports(unittest.TestCase):
                     self.assertEqual(run.answer_exit_pause("x"), 255)
 
     @unittest.skipUnless(os.geteuid() == 0, "mounting a small tmpfs needs root")
-    def test_a_full_disk_while_writing_the_launch_file_keeps_the_old_one(self):
+    def test_a_full_disk_takes_the_launch_file_in_the_old_ones_room_or_keeps_the_old_one(self):
+        # A new file gets no blocks; the old one's room holds the new content, unless the
+        # old file has none (it is empty): then "Disk full", and the old file as it was.
+        for old_launch, saved in ((b"the old launch file\r\n", True), (b"", False)):
+            with self.subTest(old_bytes=len(old_launch)):
+                self.run_on_a_full_disk(old_launch, saved)
+
+    def run_on_a_full_disk(self, old_launch, saved):
         workdir = open_workdir()
         if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", workdir],
                           capture_output=True).returncode != 0:
@@ -67,7 +74,6 @@ class FailureReports(unittest.TestCase):
         try:
             with open(os.path.join(workdir, "GRIXZARN.DAT"), "wb") as f:
                 f.write(RECORD)
-            old_launch = b"the old launch file\r\n"
             with open(os.path.join(workdir, "HOLLENT.CFG"), "wb") as f:
                 f.write(old_launch)
             try:  # fill what is left
@@ -80,11 +86,15 @@ class FailureReports(unittest.TestCase):
             with TmuxRun(workdir=workdir) as run:
                 run.wait_for_text("(!) Abort!")
                 run.send_text("aq")
-                rows = run.wait_for_text("Press any key to return to system")
-                self.assertEqual([m for _, m in report_rows(rows)], ["Disk full"], rows)
-                self.assertEqual(run.answer_exit_pause(" "), 255)
+                if saved:
+                    self.assertEqual(run.wait_exit(), 0)
+                    self.assertIn(b"ARGS:  -EPISODE  1  -SKILL  2 \r\n", run.file("HOLLENT.CFG"))
+                else:
+                    rows = run.wait_for_text("Press any key to return to system")
+                    self.assertEqual([m for _, m in report_rows(rows)], ["Disk full"], rows)
+                    self.assertEqual(run.answer_exit_pause(" "), 255)
+                    self.assertEqual(run.file("HOLLENT.CFG"), old_launch)
                 self.assertEqual(run.file("GRIXZARN.DAT")[:3], b"OFF", "the record is saved")
-                self.assertEqual(run.file("HOLLENT.CFG"), old_launch)
                 leftovers = set(os.listdir(workdir)) - {"GRIXZARN.DAT", "HOLLENT.CFG", "filler"}
                 self.assertEqual(leftovers, set(), "no temporary file is left behind")
         finally:

@@ -3,6 +3,7 @@ instants while it quits, a file-size limit, and launch files of another user in 
 folders. Keys are piped in and the screen's text piped out (no terminal is needed), with the
 program in a session of its own, so it has no controlling terminal to draw on."""
 
+import fcntl
 import os
 import random
 import select
@@ -13,8 +14,8 @@ import time
 import unittest
 
 from piped_runs import RECORD, files_of
-from tmux_harness import (BIN, NOBODY, program_for_another_user, remove_folder, temp_folder,
-                          wait_until)
+from tmux_harness import (BIN, NOBODY, built_with_address_sanitizer, program_for_another_user,
+                          remove_folder, temp_folder, wait_until)
 
 OLD_LAUNCH = b"an old launch file\r\n"
 EDIT = b"g7777777\r"          # the number to dial changed, then the menu again
@@ -148,6 +149,68 @@ class FileSizeLimit(unittest.TestCase):
         self.assertEqual(code, 255, out[-200:])
         self.assertIn(b"Disk full in module GRIXZARN", out)
         self.assertEqual(files_of(folder), {"GRIXZARN.DAT": RECORD[:10], "HOLLENT.CFG": OLD_LAUNCH})
+
+
+@unittest.skipUnless(shutil.which("prlimit"), "prlimit is not installed")
+@unittest.skipIf(built_with_address_sanitizer(),
+                 "the sanitizers' runtime needs descriptors of its own (its checks open "
+                 "pipes), so a descriptor limit would test the runtime, not the program")
+class DescriptorLimits(unittest.TestCase):
+    def test_every_limit_leaves_both_files_new_or_both_old(self):
+        folder = prepared_folder()
+        self.assertEqual(quit_with(folder, EDIT + b"q")[0], 0)
+        new = files_of(folder)
+        remove_folder(folder)
+        outcomes = []
+        for limit in range(3, 13):
+            with self.subTest(limit=limit):
+                folder = prepared_folder()
+                code, out = quit_with(folder, EDIT + b"q", prefix=["prlimit", f"--nofile={limit}"])
+                left = files_of(folder)
+                remove_folder(folder)
+                pair = (left["GRIXZARN.DAT"] == new["GRIXZARN.DAT"],
+                        left["HOLLENT.CFG"] == new["HOLLENT.CFG"])
+                self.assertIn(pair, ((True, True), (False, False)), "a pair split by the limit")
+                # 127: below what the dynamic loader needs to open the libraries at all.
+                self.assertIn(code, (0,) if pair[0] else (255, 127), out[-200:])
+                self.assertEqual(sorted(left), ["GRIXZARN.DAT", "HOLLENT.CFG"])
+                if not pair[0]:
+                    self.assertEqual(left["GRIXZARN.DAT"], RECORD)
+                    self.assertEqual(left["HOLLENT.CFG"], OLD_LAUNCH)
+                    if code == 255:
+                        self.assertIn(b"Too many files in module GRIXZARN", out)
+                outcomes.append(f"{limit}: " + ("both new" if pair[0] else
+                                                "both old" if code == 255 else "no start"))
+        print("\n  ulimit -n " + "; ".join(outcomes))
+
+
+class LeftoversOfOtherSaves(unittest.TestCase):
+    """A launch file shared by two game folders through a symbolic link: the other folder's
+    copy saves under a lock this one does not take, in a process it may not see."""
+
+    def test_a_young_new_file_that_a_save_still_holds_stays_and_an_unheld_one_goes(self):
+        folder = prepared_folder()
+        shared = temp_folder()
+        os.replace(os.path.join(folder, "HOLLENT.CFG"), os.path.join(shared, "HOLLENT.CFG"))
+        os.symlink(os.path.join(shared, "HOLLENT.CFG"), os.path.join(folder, "HOLLENT.CFG"))
+        # A pid no process here has: a copy in another namespace, or on another machine.
+        held = os.path.join(shared, ".HOLLENT.CFG.999999999-0123456789abcdef.new")
+        dead = os.path.join(shared, ".HOLLENT.CFG.999999998-0123456789abcdef.new")
+        for path in (held, dead):
+            with open(path, "wb") as f:
+                f.write(b"half a launch file")
+        saving = os.open(held, os.O_RDONLY)
+        fcntl.flock(saving, fcntl.LOCK_EX)
+        try:
+            self.assertEqual(quit_with(folder, EDIT + b"q")[0], 0)
+            self.assertTrue(os.path.exists(held), "the live save's new file stays")
+            self.assertFalse(os.path.exists(dead), "one that no save holds goes")
+            with open(os.path.join(shared, "HOLLENT.CFG"), "rb") as f:
+                self.assertIn(b"NUMBER: 7777777\r\n", f.read())
+        finally:
+            os.close(saving)
+        remove_folder(folder)
+        remove_folder(shared)
 
 
 class HardLinks(unittest.TestCase):

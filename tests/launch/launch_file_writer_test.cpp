@@ -25,7 +25,14 @@ using test_support::Fault;
 using test_support::FileCall;
 using test_support::OnFile;
 using test_support::OpeningExisting;
+using test_support::FileCallSeen;
 using test_support::FileTestBench;
+
+ino_t Inode(const std::string& path) {
+  struct stat status{};
+  EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+  return status.st_ino;
+}
 
 // The banner of the standard form, written out byte by byte.
 constexpr std::string_view kBannerLine1 =
@@ -230,26 +237,25 @@ struct LaunchFailure {
 };
 
 std::vector<LaunchFailure> LaunchFailures() {
-  const auto existing = OpeningExisting(kLaunchFileName, O_WRONLY);
+  // Opening the old file for writing (and reading, where it allows that) is refused.
+  const auto existing = [](const FileCallSeen& call) {
+    return call.call == FileCall::kOpen && call.path.ends_with(kLaunchFileName) &&
+           (call.flags & O_CREAT) == 0 && (call.flags & O_ACCMODE) != O_RDONLY;
+  };
+  const auto refused = [&](int error) { return Fault{FileCall::kOpen, error, existing, 1, true}; };
   const auto create = Creating(".new");
   const auto output = OnFile(".new");
   const auto in_place = OnFile(kLaunchFileName);
   const std::string old(kOldLaunchFile);
   return {
-      {"a directory of the path does not exist", true,
-       {{FileCall::kOpen, ENOTDIR, existing}}, "Path not found", old},
-      {"a sharing violation", true, {{FileCall::kOpen, ETXTBSY, existing}},
-       "Permission denied", old},
-      {"a lock violation", true, {{FileCall::kOpen, EAGAIN, existing}}, "Permission denied",
+      {"a directory of the path does not exist", true, {refused(ENOTDIR)}, "Path not found",
        old},
-      {"a read-only file", true, {{FileCall::kOpen, EACCES, existing}},
-       "Path/File access error", old},
-      {"a write-protected disk", true, {{FileCall::kOpen, EROFS, existing}},
-       "Permission denied", old},
-      {"no file handle is left", true, {{FileCall::kOpen, EMFILE, existing}},
-       "Too many files", old},
-      {"opening fails for another reason", true, {{FileCall::kOpen, ELOOP, existing}},
-       "Too many files", old},
+      {"a sharing violation", true, {refused(ETXTBSY)}, "Permission denied", old},
+      {"a lock violation", true, {refused(EAGAIN)}, "Permission denied", old},
+      {"a read-only file", true, {refused(EACCES)}, "Path/File access error", old},
+      {"a write-protected disk", true, {refused(EROFS)}, "Permission denied", old},
+      {"no file handle is left", true, {refused(EMFILE)}, "Too many files", old},
+      {"opening fails for another reason", true, {refused(ELOOP)}, "Too many files", old},
       {"creating is refused", false, {{FileCall::kOpen, EACCES, create}},
        "Path/File access error", std::nullopt},
       {"the system reports the new name as not found", false,
@@ -265,24 +271,42 @@ std::vector<LaunchFailure> LaunchFailures() {
        "Too many files", old},
       {"a device error while making the new file", true, {{FileCall::kOpen, EIO, create}},
        "Device I/O error", old},
-      {"a write stores fewer bytes than asked", true,
-       {{FileCall::kWrite, 0, output, 1, true, 100}}, "Disk full", old},
-      {"the disk is full", true, {{FileCall::kWrite, ENOSPC, output}}, "Disk full", old},
+      {"a new file on a full disk, and the old one's room too small",
+       true, {{FileCall::kWrite, 0, output, 1, true, 100}, {FileCall::kWriteAt, ENOSPC, in_place}},
+       "Disk full", old},
+      {"a new file without room, and no old one", false, {{FileCall::kWrite, ENOSPC, output}},
+       "Disk full", std::nullopt},
       {"a device failure while writing", true, {{FileCall::kWrite, EIO, output}},
        "Device I/O error", old},
       {"syncing the new file fails", true, {{FileCall::kSync, EIO, output}},
        "Device I/O error", old},
-      {"closing reports the disk full", true, {{FileCall::kClose, ENOSPC, output}},
-       "Disk full", old},
       {"putting the new file in place fails", true, {{FileCall::kRename, EIO}},
        "Device I/O error", old},
       {"a new file cannot be put in place", false, {{FileCall::kRename, EIO}},
        "Device I/O error", std::nullopt},
-      // Written in place, what got out before the failure stays in the file.
-      {"in place, a write stores fewer bytes than asked", true,
-       {{FileCall::kOpen, EACCES, create}, {FileCall::kWrite, 0, in_place, 1, true, 100}},
-       "Disk full", kBanner.substr(0, 100)},
+      // Written in place, a failure after part of the content went out puts the old bytes
+      // and length back.
+      {"in place, the device fails after part of the content", true,
+       {{FileCall::kOpen, EACCES, create}, {FileCall::kWriteAt, EIO, in_place, 2},
+        {FileCall::kWriteAt, 0, in_place, 1, false, 100}},
+       "Device I/O error", old},
   };
+}
+
+// Without room for the new file's blocks the old file's do: it is written in place.
+TEST(LaunchFileWriter, OnAFullDiskTheOldFilesRoomTakesTheNewContent) {
+  for (const Fault& full : {Fault{FileCall::kWrite, 0, OnFile(".new"), 1, true, 100},
+                            Fault{FileCall::kWrite, ENOSPC, OnFile(".new")},
+                            Fault{FileCall::kSync, EDQUOT, OnFile(".new")}}) {
+    FileTestBench bench;
+    bench.directory.WriteFile(kLaunchFileName, std::string(1000, 'o'));
+    const ino_t before = Inode(bench.directory.PathOf(kLaunchFileName));
+    bench.faults.Inject(full);
+    LaunchFileWriter(bench.files).Write(BaseRecord());
+    EXPECT_EQ(bench.directory.ReadFile(kLaunchFileName)->substr(0, kBanner.size()), kBanner);
+    EXPECT_EQ(Inode(bench.directory.PathOf(kLaunchFileName)), before) << "in place";
+    EXPECT_EQ(bench.directory.Names(), std::vector<std::string>{"HOLLENT.CFG"});
+  }
 }
 
 TEST(LaunchFileWriterFailures, EachEndsWithItsMessageAndLeavesTheOldFileWhole) {

@@ -20,7 +20,8 @@ namespace grixzarn::test_support {
 
 enum class FileCall {
   kOpen, kRead, kWrite, kWriteAt, kSeek, kTruncate, kSync, kStatOpen, kChangeMode,
-  kChangeOwner, kLock, kClose, kStat, kLinkStat, kReadLink, kRename, kUnlink, kListDirectory,
+  kChangeOwner, kLock, kListAttributes, kGetAttribute, kSetAttribute, kRemoveAttribute, kClose,
+  kStat, kLinkStat, kReadLink, kRename, kUnlink, kListDirectory,
 };
 
 // One call as the file system saw it; calls on a descriptor carry the path it was opened by.
@@ -99,8 +100,24 @@ class FaultInjector final : public FileSystem {
     return Pass({FileCall::kChangeOwner, PathOf(fd)},
                 [&] { return inner_.ChangeOwner(fd, owner, group); });
   }
-  int Lock(int fd) override {
-    return Pass({FileCall::kLock, PathOf(fd)}, [&] { return inner_.Lock(fd); });
+  int TryLock(int fd) override {
+    return Pass({FileCall::kLock, PathOf(fd)}, [&] { return inner_.TryLock(fd); });
+  }
+  int ListAttributes(int fd, std::vector<std::string>& names) override {
+    return Pass({FileCall::kListAttributes, PathOf(fd)},
+                [&] { return inner_.ListAttributes(fd, names); });
+  }
+  int GetAttribute(int fd, const std::string& name, std::string& value) override {
+    return Pass({FileCall::kGetAttribute, PathOf(fd)},
+                [&] { return inner_.GetAttribute(fd, name, value); });
+  }
+  int SetAttribute(int fd, const std::string& name, std::string_view value) override {
+    return Pass({FileCall::kSetAttribute, PathOf(fd)},
+                [&] { return inner_.SetAttribute(fd, name, value); });
+  }
+  int RemoveAttribute(int fd, const std::string& name) override {
+    return Pass({FileCall::kRemoveAttribute, PathOf(fd)},
+                [&] { return inner_.RemoveAttribute(fd, name); });
   }
   int Stat(const std::string& path, struct stat& status) override {
     return Pass({FileCall::kStat, path}, [&] { return inner_.Stat(path, status); });
@@ -122,7 +139,6 @@ class FaultInjector final : public FileSystem {
                 [&] { return inner_.ListDirectory(path, names); });
   }
   pid_t ProcessId() override { return acting_as_ != 0 ? acting_as_ : inner_.ProcessId(); }
-  bool ProcessRuns(pid_t pid) override { return inner_.ProcessRuns(pid); }
   std::uint64_t UnpredictableNumber() override { return inner_.UnpredictableNumber(); }
 
  private:

@@ -8,8 +8,22 @@
 
 namespace grixzarn::test_support {
 
+mode_t MemoryFileSystem::KeptMode(mode_t mode) const {
+  if (kind_ == FileSystemKind::kPosix) return mode & 07777;
+  return (mode & 0200) != 0 ? 0755 : 0555;
+}
+
 void MemoryFileSystem::Put(const std::string& name, std::string bytes, bool read_only) {
-  files_[PathOf(name)] = File{std::move(bytes), read_only ? mode_t{0444} : mode_t{0644}};
+  File file;
+  file.bytes = std::move(bytes);
+  file.mode = KeptMode(read_only ? mode_t{0444} : mode_t{0644});
+  file.inode = ++last_inode_;
+  files_[PathOf(name)] = std::move(file);
+}
+
+mode_t MemoryFileSystem::ModeOf(const std::string& name) const {
+  const auto found = files_.find(PathOf(name));
+  return found == files_.end() ? 0 : found->second.mode;
 }
 
 const std::string* MemoryFileSystem::Contents(const std::string& name) const {
@@ -28,7 +42,10 @@ int MemoryFileSystem::Open(const std::string& path, int flags, mode_t mode) {
   if (found == files_.end()) {
     if ((flags & O_CREAT) == 0) return -ENOENT;
     if (path.rfind('/') != directory_.size() || !path.starts_with(directory_)) return -ENOENT;
-    found = files_.emplace(path, File{{}, mode & 0777}).first;
+    File file;
+    file.mode = KeptMode(mode & 0777);
+    file.inode = ++last_inode_;
+    found = files_.emplace(path, std::move(file)).first;
   } else if ((flags & O_CREAT) != 0 && (flags & O_EXCL) != 0) {
     return -EEXIST;
   }
@@ -98,8 +115,14 @@ int MemoryFileSystem::Truncate(int fd, off_t length) {
 
 int MemoryFileSystem::Sync(int fd) { return Find(fd) == nullptr ? -EBADF : 0; }
 
+MemoryFileSystem::File* MemoryFileSystem::FileOf(int fd) {
+  Descriptor* descriptor = Find(fd);
+  return descriptor == nullptr ? nullptr : &files_.at(descriptor->path);
+}
+
 void MemoryFileSystem::Describe(const File& file, struct stat& status) {
   status = {};
+  status.st_ino = file.inode;
   status.st_mode = S_IFREG | file.mode;
   status.st_nlink = 1;
   status.st_size = static_cast<off_t>(file.bytes.size());
@@ -113,19 +136,67 @@ int MemoryFileSystem::StatOpen(int fd, struct stat& status) {
 }
 
 int MemoryFileSystem::ChangeMode(int fd, mode_t mode) {
-  Descriptor* descriptor = Find(fd);
-  if (descriptor == nullptr) return -EBADF;
-  files_.at(descriptor->path).mode = mode & 0777;
+  File* file = FileOf(fd);
+  if (file == nullptr) return -EBADF;
+  if (kind_ == FileSystemKind::kFatLike) return -ENOSYS;
+  file->mode = mode & 07777;
   return 0;
 }
 
 int MemoryFileSystem::ChangeOwner(int fd, uid_t, gid_t) {
-  return Find(fd) == nullptr ? -EBADF : 0;  // one owner for all: nothing changes
+  if (FileOf(fd) == nullptr) return -EBADF;
+  return kind_ == FileSystemKind::kFatLike ? -ENOSYS : 0;  // one owner for all
 }
 
-int MemoryFileSystem::Lock(int fd) { return Find(fd) == nullptr ? -EBADF : 0; }
+int MemoryFileSystem::TryLock(int fd) {
+  File* file = FileOf(fd);
+  if (file == nullptr) return -EBADF;
+  if (file->lock_holder >= 0 && file->lock_holder != fd) return -EWOULDBLOCK;
+  file->lock_holder = fd;
+  return 0;
+}
 
-int MemoryFileSystem::Close(int fd) { return descriptors_.erase(fd) == 1 ? 0 : -EBADF; }
+int MemoryFileSystem::ListAttributes(int fd, std::vector<std::string>& names) {
+  File* file = FileOf(fd);
+  if (file == nullptr) return -EBADF;
+  if (kind_ == FileSystemKind::kFatLike) return -ENOTSUP;
+  names.clear();
+  for (const auto& [name, value] : file->attributes) names.push_back(name);
+  return 0;
+}
+
+int MemoryFileSystem::GetAttribute(int fd, const std::string& name, std::string& value) {
+  File* file = FileOf(fd);
+  if (file == nullptr) return -EBADF;
+  if (kind_ == FileSystemKind::kFatLike) return -ENOTSUP;
+  const auto found = file->attributes.find(name);
+  if (found == file->attributes.end()) return -ENODATA;
+  value = found->second;
+  return 0;
+}
+
+int MemoryFileSystem::SetAttribute(int fd, const std::string& name, std::string_view value) {
+  File* file = FileOf(fd);
+  if (file == nullptr) return -EBADF;
+  if (kind_ == FileSystemKind::kFatLike) return -ENOTSUP;
+  file->attributes[name] = std::string(value);
+  return 0;
+}
+
+int MemoryFileSystem::RemoveAttribute(int fd, const std::string& name) {
+  File* file = FileOf(fd);
+  if (file == nullptr) return -EBADF;
+  if (kind_ == FileSystemKind::kFatLike) return -ENOTSUP;
+  return file->attributes.erase(name) == 1 ? 0 : -ENODATA;
+}
+
+int MemoryFileSystem::Close(int fd) {
+  File* file = FileOf(fd);
+  if (file == nullptr) return -EBADF;
+  if (file->lock_holder == fd) file->lock_holder = -1;
+  descriptors_.erase(fd);
+  return 0;
+}
 
 int MemoryFileSystem::Stat(const std::string& path, struct stat& status) {
   if (path == directory_) {

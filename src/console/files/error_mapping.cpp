@@ -130,6 +130,28 @@ constexpr RunErrorCode Otherwise(FileStep step, OpenMode mode) {
 
 }  // namespace
 
+RunError ErrorFor(const FileFailure& failure, OpenMode mode, CallSite where) {
+  const RunErrorCode code = failure.error_number == 0
+                                ? RunErrorCode::kDiskFull
+                                : ErrorCodeFor(failure.step, failure.error_number, mode);
+  return RunError(code, {StepName(failure.step), failure.error_number}, where);
+}
+
+std::string_view StepName(FileStep step) {
+  switch (step) {
+    case FileStep::kOpen: return "open";
+    case FileStep::kCreate: return "create";
+    case FileStep::kRead: return "read";
+    case FileStep::kWrite: return "write";
+    case FileStep::kSeek: return "seek";
+    case FileStep::kCut: return "cut";
+    case FileStep::kFlush: return "flush";
+    case FileStep::kClose: return "close";
+    case FileStep::kReplace: return "replace";
+  }
+  return "?";
+}
+
 RunErrorCode ErrorCodeFor(FileStep step, int error_number, OpenMode mode) {
   for (const Mapping& mapping : kMappings) {
     if (mapping.step == step && mapping.error_number == error_number) return mapping.code;

@@ -3,7 +3,9 @@
 // light of the step that failed and of how the file was opened.
 
 #include <cstdint>
+#include <string_view>
 
+#include "console/call_site.h"
 #include "console/run_error.h"
 
 namespace grixzarn {
@@ -27,5 +29,18 @@ enum class FileStep : std::uint8_t {
 enum class OpenMode : std::uint8_t { kRandom, kOutput };
 
 RunErrorCode ErrorCodeFor(FileStep step, int error_number, OpenMode mode);
+
+// "open", "create", ...: how a failure's cause names the step.
+std::string_view StepName(FileStep step);
+
+// A step the system refused, with its errno; 0 for a write that stored fewer bytes than
+// asked without one, which is the disk (or the file-size limit) full.
+struct FileFailure {
+  FileStep step;
+  int error_number;
+};
+
+// The failure as it is reported, carrying its step and errno as the cause.
+RunError ErrorFor(const FileFailure& failure, OpenMode mode, CallSite where);
 
 }  // namespace grixzarn

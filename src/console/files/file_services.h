@@ -7,6 +7,7 @@
 // Close: that file is closed first), so that the failure report is written before anything
 // is flushed; CloseAllOpenFiles then closes what is left.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -19,6 +20,7 @@
 #include "console/call_site.h"
 #include "console/files/error_mapping.h"
 #include "console/files/file_system.h"
+#include "console/files/output_replacement.h"
 #include "console/run_error.h"
 
 namespace grixzarn {
@@ -29,6 +31,12 @@ struct FileHandle {
   friend bool operator==(const FileHandle&, const FileHandle&) = default;
 };
 
+// Called between tries while another process holds a lock that is waited for, with how long
+// it has been waited for so far: waits a moment. Ending the wait is up to it (it may throw).
+using LockWait = std::function<void(std::chrono::steady_clock::duration waited)>;
+
+class FileServices;
+
 // An exclusive advisory lock on a file, held until this goes (or the process ends: the
 // system releases it then). Empty where the file could not be locked.
 class FileLock {
@@ -38,41 +46,36 @@ class FileLock {
   FileLock& operator=(FileLock&& other) noexcept;
   ~FileLock();
 
-  bool held() const { return descriptor_ >= 0; }
+  bool held() const { return services_ != nullptr; }
 
  private:
   friend class FileServices;
-  FileLock(FileSystem& file_system, int descriptor)
-      : file_system_(&file_system), descriptor_(descriptor) {}
+  FileLock(FileServices& services, int number) : services_(&services), number_(number) {}
   void Release();
 
-  FileSystem* file_system_ = nullptr;
-  int descriptor_ = -1;
+  FileServices* services_ = nullptr;
+  int number_ = 0;
 };
 
 class FileServices {
  public:
   explicit FileServices(FileSystem& file_system, std::string directory = ".");
   // A safety net only: closes whatever is still open, silently; unfinished output is
-  // discarded.
+  // discarded. Locks must have gone first.
   ~FileServices();
   FileServices(const FileServices&) = delete;
   FileServices& operator=(const FileServices&) = delete;
 
   // Opens the file read-write without cutting it, creating it empty when missing. Where
   // read-write is refused, it opens write-only, and where that is refused too, read-only;
-  // neither fallback is reported. A name that is not a regular file is refused.
+  // neither fallback is reported. A name that is not a regular file is refused. A file this
+  // process holds the lock of is opened through the lock's descriptor, so that it needs no
+  // other.
   FileHandle OpenRandom(std::string_view name, CallSite where = CallSite::current());
 
   // Opens the file for output; what is added is kept until Close, which makes it the file's
-  // content in one step. An existing file must accept writing (checked here). Normally the
-  // content goes to a new file beside the old one that takes its place by a rename, so the
-  // old file stays whole until then. The old file is written in place instead (cut, then
-  // written) wherever a rename would lose what it has or cannot happen: a second hard link,
-  // an owner or group the new file cannot be given, permission bits that cannot be set, a
-  // directory that takes no new file or will not let the old name go (sticky, a mount).
-  // Opening also clears the new files that earlier runs, stopped dead, left beside it. A
-  // symbolic link keeps pointing at the file it names.
+  // content in one step (see OutputReplacement). Opening clears the new files that earlier
+  // saves, stopped dead, left beside it. A symbolic link keeps pointing at the file it names.
   FileHandle OpenOutput(std::string_view name, CallSite where = CallSite::current());
 
   void Seek(FileHandle file, std::uint64_t offset, CallSite where = CallSite::current());
@@ -99,64 +102,51 @@ class FileServices {
   void CloseAllOpenFiles(const std::function<void(const RunError&)>& report,
                          CallSite where = CallSite::current());
 
-  // Waits for the lock of the file (found in any letter case, created empty when missing,
-  // as by OpenRandom). The lock has a descriptor of its own, so the file's other openings
-  // come and go as they do without it. Where the file cannot be opened or the system keeps
-  // no locks there, the lock is empty and nothing waits: what follows reports its own
-  // failures.
-  FileLock Lock(std::string_view name);
+  // Takes the lock of the file (found in any letter case, created empty when missing, opened
+  // as by OpenRandom), calling `wait` between tries while another process holds it. The
+  // lock's descriptor is the one OpenRandom then uses for the file. Where the file cannot be
+  // opened or the system keeps no locks there, the lock is empty and nothing waits: what
+  // follows reports its own failures.
+  FileLock Lock(std::string_view name, const LockWait& wait);
 
   std::size_t open_file_count() const { return open_files_.size(); }
 
  private:
+  friend class FileLock;
   struct OpenFile {
     int descriptor = -1;
-    std::string path;             // the file written; for a replacement, the new file
-    std::string replaces;         // for a replacement, the file it takes the place of
+    std::string path;
     OpenMode mode = OpenMode::kRandom;
     bool readable = false;
-    int write_refusal = 0;        // the errno that refused writing; 0 when writable
-    bool written = false;         // bytes went out since opening: sync them at closing
-    std::string output;           // an output file's content, written at Close
+    int write_refusal = 0;     // the errno that refused writing; 0 when writable
+    bool written = false;      // bytes went out since opening: sync them at closing
+    bool borrowed = false;     // the descriptor is a lock's, which closes it
+    std::optional<OutputReplacement> output;  // an output file
   };
-  struct Failure {
-    FileStep step;
-    int error_number;             // 0: fewer bytes stored than asked, without an errno
-  };
-  // What a positioned write may overwrite, for putting it back.
-  struct Overwritten {
-    std::optional<off_t> length;     // the file's length before
-    std::optional<std::string> bytes;  // the bytes there before, where they could be read
+  struct HeldLock {
+    std::string path;
+    OpenFile opening;          // how the file was opened for it
   };
 
   std::string PathOf(std::string_view name);
   std::string LinkTarget(const std::string& path, CallSite where);
   void RefuseIfNotRegular(const std::string& path, CallSite where);
-  RunErrorCode CreateFailure(const std::string& directory, int error_number,
-                             OpenMode mode);
-  int CreateReplacement(const std::string& target, mode_t mode, std::string& path);
-  void RemoveLeftovers(const std::string& target, const std::string& own, int own_descriptor);
-  bool TakesOverFrom(int descriptor, const struct stat& old);
+  // Opens `path` as OpenRandom does; -errno when that fails, `created_failed` telling that
+  // making the missing file was refused.
+  int OpenForRandomAccess(const std::string& path, OpenFile& file, bool& created_failed);
+  void Unlock(int number);
   FileHandle Register(OpenFile file);
   OpenFile& Find(FileHandle file);
 
-  Overwritten Before(const OpenFile& file, off_t offset, std::size_t count);
-  void PutBack(const OpenFile& file, off_t offset, const Overwritten& before);
-  std::optional<Failure> SendAll(int descriptor, std::string_view bytes);
-  std::optional<Failure> SyncAndClose(int descriptor, bool sync);
-  std::optional<Failure> FinishOutput(OpenFile& file);
-  std::optional<Failure> WriteInPlace(int descriptor, std::string_view content);
-  std::optional<Failure> SyncDirectory(const std::string& directory);
-  std::optional<Failure> FinishFile(OpenFile& file);
-  [[noreturn]] void Fail(FileHandle handle, OpenFile& file, const Failure& failure,
+  std::optional<FileFailure> FinishFile(OpenFile& file);
+  [[noreturn]] void Fail(FileHandle handle, OpenFile& file, const FileFailure& failure,
                          CallSite where);
   void Discard(OpenFile& file);
-  [[noreturn]] static void Raise(RunErrorCode code, CallSite where);
-  static RunErrorCode CodeOf(const Failure& failure, OpenMode mode);
 
   FileSystem& file_system_;
   std::string directory_;
   std::map<int, OpenFile> open_files_;
+  std::map<int, HeldLock> locks_;
   int last_number_ = 0;
 };
 

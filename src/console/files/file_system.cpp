@@ -2,9 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/random.h>
+#include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -82,8 +82,49 @@ int PosixFileSystem::ChangeOwner(int fd, uid_t owner, gid_t group) {
   return Restarting([&] { return ::fchown(fd, owner, group); });
 }
 
-int PosixFileSystem::Lock(int fd) {
-  return Restarting([&] { return ::flock(fd, LOCK_EX); });
+int PosixFileSystem::TryLock(int fd) {
+  return Restarting([&] { return ::flock(fd, LOCK_EX | LOCK_NB); });
+}
+
+int PosixFileSystem::ListAttributes(int fd, std::vector<std::string>& names) {
+  // The size may grow between asking and reading (ERANGE): then ask again.
+  for (;;) {
+    const ssize_t size = ::flistxattr(fd, nullptr, 0);
+    if (size < 0) return -errno;
+    std::string list(static_cast<std::size_t>(size), '\0');
+    const ssize_t got = ::flistxattr(fd, list.data(), list.size());
+    if (got < 0 && errno == ERANGE) continue;
+    if (got < 0) return -errno;
+    names.clear();
+    // Names one after another, each ended by a zero byte.
+    for (std::size_t at = 0; at < static_cast<std::size_t>(got);) {
+      const std::size_t end = list.find('\0', at);
+      names.emplace_back(list, at, end - at);
+      at = end + 1;
+    }
+    return 0;
+  }
+}
+
+int PosixFileSystem::GetAttribute(int fd, const std::string& name, std::string& value) {
+  for (;;) {
+    const ssize_t size = ::fgetxattr(fd, name.c_str(), nullptr, 0);
+    if (size < 0) return -errno;
+    value.assign(static_cast<std::size_t>(size), '\0');
+    const ssize_t got = ::fgetxattr(fd, name.c_str(), value.data(), value.size());
+    if (got < 0 && errno == ERANGE) continue;
+    if (got < 0) return -errno;
+    value.resize(static_cast<std::size_t>(got));
+    return 0;
+  }
+}
+
+int PosixFileSystem::SetAttribute(int fd, const std::string& name, std::string_view value) {
+  return Once([&] { return ::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0); });
+}
+
+int PosixFileSystem::RemoveAttribute(int fd, const std::string& name) {
+  return Once([&] { return ::fremovexattr(fd, name.c_str()); });
 }
 
 int PosixFileSystem::Close(int fd) {
@@ -136,12 +177,6 @@ int PosixFileSystem::ListDirectory(const std::string& path, std::vector<std::str
 }
 
 pid_t PosixFileSystem::ProcessId() { return ::getpid(); }
-
-bool PosixFileSystem::ProcessRuns(pid_t pid) {
-  // Signal 0 only asks; EPERM means the process runs under another user. An id that could
-  // name a group of processes is never asked about.
-  return pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH;
-}
 
 std::uint64_t PosixFileSystem::UnpredictableNumber() {
   std::uint64_t number = 0;

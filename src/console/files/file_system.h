@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace grixzarn {
@@ -31,9 +32,15 @@ class FileSystem {
   virtual int ChangeMode(int fd, mode_t mode) = 0;
   // An owner or group of -1 is left as it is.
   virtual int ChangeOwner(int fd, uid_t owner, gid_t group) = 0;
-  // Waits for the exclusive advisory lock of the open file. The lock goes with the last
-  // descriptor of that opening, so the system releases it when the process ends, however.
-  virtual int Lock(int fd) = 0;
+  // Takes the exclusive advisory lock of the open file, without waiting: -EWOULDBLOCK while
+  // another opening holds it. The lock goes with the last descriptor of that opening, so the
+  // system releases it when the process ends, however.
+  virtual int TryLock(int fd) = 0;
+  // Extended attributes (POSIX ACLs among them). -ENOTSUP where the file system keeps none.
+  virtual int ListAttributes(int fd, std::vector<std::string>& names) = 0;
+  virtual int GetAttribute(int fd, const std::string& name, std::string& value) = 0;
+  virtual int SetAttribute(int fd, const std::string& name, std::string_view value) = 0;
+  virtual int RemoveAttribute(int fd, const std::string& name) = 0;
   virtual int Close(int fd) = 0;
 
   virtual int Stat(const std::string& path, struct stat& status) = 0;      // follows links
@@ -44,10 +51,9 @@ class FileSystem {
   // The entry names of a directory, "." and ".." left out.
   virtual int ListDirectory(const std::string& path, std::vector<std::string>& names) = 0;
 
-  // What names the temporary files of a save: this process, whether another one still
-  // runs (false only when no process has that id), and a number no other process can guess.
+  // What names the temporary files of a save: this process and a number no other process
+  // can guess.
   virtual pid_t ProcessId() = 0;
-  virtual bool ProcessRuns(pid_t pid) = 0;
   virtual std::uint64_t UnpredictableNumber() = 0;
 };
 
@@ -65,7 +71,11 @@ class PosixFileSystem final : public FileSystem {
   int StatOpen(int fd, struct stat& status) override;
   int ChangeMode(int fd, mode_t mode) override;
   int ChangeOwner(int fd, uid_t owner, gid_t group) override;
-  int Lock(int fd) override;
+  int TryLock(int fd) override;
+  int ListAttributes(int fd, std::vector<std::string>& names) override;
+  int GetAttribute(int fd, const std::string& name, std::string& value) override;
+  int SetAttribute(int fd, const std::string& name, std::string_view value) override;
+  int RemoveAttribute(int fd, const std::string& name) override;
   int Close(int fd) override;
 
   int Stat(const std::string& path, struct stat& status) override;
@@ -76,7 +86,6 @@ class PosixFileSystem final : public FileSystem {
   int ListDirectory(const std::string& path, std::vector<std::string>& names) override;
 
   pid_t ProcessId() override;
-  bool ProcessRuns(pid_t pid) override;
   std::uint64_t UnpredictableNumber() override;
 };
 

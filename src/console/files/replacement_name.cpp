@@ -20,6 +20,11 @@ bool AllOf(std::string_view text, std::string_view digits) {
   return !text.empty() && text.find_first_not_of(digits) == std::string_view::npos;
 }
 
+// A number as this program writes one: decimal digits with no leading zero.
+bool OurNumber(std::string_view text) {
+  return AllOf(text, "0123456789") && (text.size() == 1 || text[0] != '0');
+}
+
 }  // namespace
 
 std::string ReplacementName(std::string_view base_name, pid_t creator, std::uint64_t unique) {
@@ -40,15 +45,14 @@ std::optional<pid_t> ReplacementCreator(std::string_view base_name, std::string_
   }
   const std::string_view middle =
       entry.substr(stem.size(), entry.size() - stem.size() - kSuffix.size());
-  constexpr std::string_view kDecimal = "0123456789";
   const auto dash = middle.find('-');
   if (dash == std::string_view::npos) {
-    if (!AllOf(middle, kDecimal) || middle.size() > kMostNumberedDigits) return std::nullopt;
+    if (!OurNumber(middle) || middle.size() > kMostNumberedDigits) return std::nullopt;
     return pid_t{0};
   }
   const std::string_view creator = middle.substr(0, dash);
   const std::string_view unique = middle.substr(dash + 1);
-  if (!AllOf(creator, kDecimal) || unique.size() != kUniqueDigits ||
+  if (!OurNumber(creator) || unique.size() != kUniqueDigits ||
       !AllOf(unique, "0123456789abcdef")) {
     return std::nullopt;
   }

@@ -18,7 +18,7 @@ std::string ReplacementName(std::string_view base_name, pid_t creator, std::uint
 
 // For a directory entry of this program's pattern for `base_name`, the creator's process id;
 // 0 for the plain numbered names of earlier versions (".HOLLENT.CFG.7.new"), which carry
-// none. Empty for every other name.
+// none. Empty for every other name, a number with a leading zero among them.
 std::optional<pid_t> ReplacementCreator(std::string_view base_name, std::string_view entry);
 
 }  // namespace grixzarn

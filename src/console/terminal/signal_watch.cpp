@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,11 +20,21 @@ namespace {
 // Signal handlers can reach only static storage, and only lock-free atomics in it.
 int g_wake_pipe[2] = {-1, -1};
 std::atomic<int> g_ending_signal{0};
+std::atomic<long long> g_ending_at{0};  // CLOCK_MONOTONIC, in nanoseconds
+std::atomic<bool> g_installed{false};
 std::atomic<int> g_stop_signal{0};
 std::atomic<bool> g_continued{false};
 std::atomic<bool> g_resized{false};
-static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free &&
+                  std::atomic<long long>::is_always_lock_free,
               "read and written by signal handlers");
+
+// clock_gettime is async-signal-safe.
+long long MonotonicNanoseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
+}
 
 // Signals whose default action ends the process, besides the crash signals. The real-time
 // signals end it too; their numbers are known only at run time (SIGRTMIN, SIGRTMAX).
@@ -66,8 +77,9 @@ void Wake() {
 }
 
 void OnEnding(int signal_number) {
+  const long long now = MonotonicNanoseconds();
   int none = 0;
-  g_ending_signal.compare_exchange_strong(none, signal_number);
+  if (g_ending_signal.compare_exchange_strong(none, signal_number)) g_ending_at.store(now);
   Wake();
 }
 
@@ -102,6 +114,7 @@ void ForEachRealTimeSignal(Action action) {
 // terminal sends SIGTTIN or SIGTTOU to a background process each time it reads the terminal
 // or changes its settings, and a call restarted after the handler would meet the same
 // signal again, for ever; interrupted, the call returns and the wait loop stops the process.
+// Nor for the ending signals: a write blocked for ever would be restarted for ever.
 void Install(int signal_number, void (*handler)(int), bool restart = true) {
   struct sigaction action {};
   action.sa_handler = handler;
@@ -123,16 +136,19 @@ SignalWatch::SignalWatch() {
   g_stop_signal = 0;
   g_continued = false;
   g_resized = false;
-  for (const int s : kEndingSignals) Install(s, OnEnding);
-  ForEachRealTimeSignal([](int s) { Install(s, OnEnding); });
+  g_ending_at = 0;
+  for (const int s : kEndingSignals) Install(s, OnEnding, false);
+  ForEachRealTimeSignal([](int s) { Install(s, OnEnding, false); });
   for (const int s : kStopSignals) Install(s, OnStop, false);
   for (const int s : kCrashSignals) Install(s, OnCrash);
   for (const int s : kIgnoredSignals) Install(s, SIG_IGN);
   Install(SIGCONT, OnContinue);
   Install(SIGWINCH, OnResize);
+  g_installed = true;
 }
 
 SignalWatch::~SignalWatch() {
+  g_installed = false;
   for (const int s : kEndingSignals) Restore(s);
   ForEachRealTimeSignal(Restore);
   for (const int s : kStopSignals) Restore(s);
@@ -155,6 +171,11 @@ void SignalWatch::Drain() {
 }
 
 int SignalWatch::ending_signal() const { return g_ending_signal.load(); }
+
+std::optional<std::chrono::nanoseconds> SignalWatch::TimeSinceEnding() {
+  if (!g_installed.load() || g_ending_signal.load() == 0) return std::nullopt;
+  return std::chrono::nanoseconds(MonotonicNanoseconds() - g_ending_at.load());
+}
 
 int SignalWatch::TakeStop() { return g_stop_signal.exchange(0); }
 

@@ -1,9 +1,12 @@
 #pragma once
 // Signals from outside, turned into events that a key wait can see. Handlers only set
 // lock-free atomics and write a byte to a pipe (async-signal-safe); the program acts on them
-// where it waits for a key, the only place it ever waits. Crash signals are the exception:
-// they give the terminal back (see crash_restore.h) before the default action ends the
-// process.
+// where it waits (for a key, or for a lock between tries of it). Crash signals are the
+// exception: they give the terminal back (see crash_restore.h) before the default action
+// ends the process.
+
+#include <chrono>
+#include <optional>
 
 namespace grixzarn {
 
@@ -15,7 +18,9 @@ class SignalWatch {
   // - SIGCONT: the process was continued, whoever stopped it;
   // - every other signal whose default action ends the process (SIGHUP, SIGINT, SIGQUIT,
   //   SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO, SIGPWR, SIGSYS,
-  //   SIGSTKFLT, the real-time signals): an ending asked from outside;
+  //   SIGSTKFLT, the real-time signals): an ending asked from outside. These interrupt the
+  //   call they meet instead of restarting it, so that a write blocked on a reader that
+  //   has stopped (a full pipe, a terminal that no longer reads) returns (see WriteAll);
   // - SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP: a crash;
   // - SIGPIPE and SIGXFSZ ignored, so that a closed pipe or a file-size limit is an error of
   //   the write that met it, not the end of the process in the middle of a write.
@@ -30,6 +35,8 @@ class SignalWatch {
   void Drain();
   // The first ending signal that arrived, or 0.
   int ending_signal() const;
+  // How long ago the first ending signal arrived, while a watch is installed; empty before.
+  static std::optional<std::chrono::nanoseconds> TimeSinceEnding();
   // The stop signal that arrived since the last call, or 0.
   int TakeStop();
   // True once after each time the process was continued.

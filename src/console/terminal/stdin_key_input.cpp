@@ -15,12 +15,25 @@ StdinKeyInput::StdinKeyInput(int fd, const SignalWatch& signals, std::function<v
     : fd_(fd), signals_(signals), show_(std::move(show)), attend_(std::move(attend)) {}
 
 KeyEvent StdinKeyInput::NextKey(CallSite where) {
+  // Signals are acted on before every key, not only when the input runs dry: an ending that
+  // cut a blocked write short must stop the keys piped in after it from taking effect.
+  attend_();
   for (;;) {
     if (begin_ == end_ && !Fill()) throw RunError(RunErrorCode::kInputPastEndOfFile, where);
     const auto byte = static_cast<std::uint8_t>(buffer_[begin_++]);
     const bool folded = last_was_cr_ && byte == '\n';
     last_was_cr_ = byte == '\r';
     if (!folded) return Ordinary(byte);
+  }
+}
+
+std::optional<KeyEvent> StdinKeyInput::KeyWithin(std::chrono::milliseconds most) {
+  const auto until = std::chrono::steady_clock::now() + most;
+  show_();
+  for (;;) {
+    attend_();
+    if (std::chrono::steady_clock::now() >= until) return std::nullopt;
+    WaitForInput(-1, signals_.wake_fd(), until);
   }
 }
 

@@ -20,6 +20,8 @@ class StdinKeyInput : public KeyInput {
   // A CR LF pair counts as one CR, so that DOS and Unix text files read alike. The end of
   // the input fails with "Input past end of file".
   KeyEvent NextKey(CallSite where) override;
+  // Reads nothing: waits on the signals alone.
+  std::optional<KeyEvent> KeyWithin(std::chrono::milliseconds most) override;
   // Bytes already piped in are the operator's script, not stray keys: nothing is dropped.
   void DiscardTypeAhead() override {}
   bool redirected() const override { return true; }

@@ -1,10 +1,15 @@
 #include "console/terminal/terminal.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+
+#include "console/terminal/signal_watch.h"
 
 namespace grixzarn {
 
@@ -14,6 +19,49 @@ namespace {
 bool AnotherJobHasTheForeground(int fd) {
   const pid_t foreground = tcgetpgrp(fd);
   return foreground > 0 && foreground != getpgrp();
+}
+
+// Once an ending signal has come, output waits for a slow reader this long after it at the
+// most, and then each write only as long as it takes to hand over what fits: a reader that has
+// stopped (a terminal that no longer reads, a pipe nobody empties) must not keep the program
+// from ending, nor from giving back as much as the terminal still takes.
+constexpr std::chrono::milliseconds kGraceAfterEnding{250};
+constexpr std::chrono::milliseconds kLeastAfterEnding{2};
+
+// Cuts a write short that still blocks when `left` has passed: the interval timer's SIGALRM,
+// an ending signal whose handler restarts nothing, interrupts it, and goes on doing so every
+// millisecond (a write entered just too late is cut short as well) until this goes.
+class WriteDeadline {
+ public:
+  explicit WriteDeadline(std::chrono::microseconds left) {
+    sigset_t alarm;
+    sigemptyset(&alarm);
+    sigaddset(&alarm, SIGALRM);
+    sigprocmask(SIG_UNBLOCK, &alarm, &mask_);
+    itimerval timer{};
+    timer.it_value.tv_sec = static_cast<time_t>(left.count() / 1'000'000);
+    timer.it_value.tv_usec = static_cast<suseconds_t>(left.count() % 1'000'000);
+    timer.it_interval.tv_usec = 1000;
+    setitimer(ITIMER_REAL, &timer, nullptr);
+  }
+  ~WriteDeadline() {
+    const itimerval off{};
+    setitimer(ITIMER_REAL, &off, nullptr);
+    sigprocmask(SIG_SETMASK, &mask_, nullptr);
+  }
+  WriteDeadline(const WriteDeadline&) = delete;
+  WriteDeadline& operator=(const WriteDeadline&) = delete;
+
+ private:
+  sigset_t mask_{};
+};
+
+// How long output may still wait for its reader: without limit before an ending signal.
+std::optional<std::chrono::microseconds> TimeLeftToWrite() {
+  const auto since = SignalWatch::TimeSinceEnding();
+  if (!since) return std::nullopt;
+  return std::chrono::ceil<std::chrono::microseconds>(
+      std::max<std::chrono::nanoseconds>(kGraceAfterEnding - *since, kLeastAfterEnding));
 }
 
 }  // namespace
@@ -45,8 +93,12 @@ void Terminal::EnterRawMode() {
 
 void Terminal::RestoreMode() {
   if (!raw_ || !saved_) return;
-  // TCSADRAIN: the bytes that give the screen back go out before the settings change.
-  tcsetattr(fd_, TCSADRAIN, &*saved_);
+  // TCSADRAIN: the bytes that give the screen back go out before the settings change. Not
+  // after an ending signal, nor when one cuts the draining short: the terminal may never
+  // read them.
+  if (TimeLeftToWrite() || tcsetattr(fd_, TCSADRAIN, &*saved_) != 0) {
+    tcsetattr(fd_, TCSANOW, &*saved_);
+  }
   raw_ = false;
 }
 
@@ -56,14 +108,23 @@ bool Terminal::InBackground() const { return AnotherJobHasTheForeground(fd_); }
 
 void WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    const auto left = TimeLeftToWrite();
+    ssize_t n = 0;
+    {
+      std::optional<WriteDeadline> deadline;
+      if (left) deadline.emplace(*left);
+      n = write(fd, bytes.data(), bytes.size());
+    }
     if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
     } else if (n < 0 && errno == EINTR) {
-      if (AnotherJobHasTheForeground(fd)) return;
+      // Cut short by an ending signal (or, after one, by the deadline): the rest is dropped.
+      if (left || TimeLeftToWrite() || AnotherJobHasTheForeground(fd)) return;
     } else if (n < 0 && errno == EAGAIN) {
       pollfd out{fd, POLLOUT, 0};
-      poll(&out, 1, 1000);
+      const auto wait = left ? std::chrono::ceil<std::chrono::milliseconds>(*left)
+                             : std::chrono::milliseconds(1000);
+      if (poll(&out, 1, static_cast<int>(wait.count())) <= 0 && left) return;
     } else {
       return;
     }

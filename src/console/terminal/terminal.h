@@ -52,7 +52,10 @@ class Terminal {
 // Writes every byte to `fd`, going on after partial writes, interruptions and a full
 // non-blocking descriptor; stops at any other error (a closed pipe, a terminal gone), and at
 // an interruption once the terminal belongs to another job (its SIGTTOU would interrupt every
-// retry). Console output has no failure of its own to report.
+// retry). An ending signal stops a write that waits for its reader; after one, output waits
+// a short moment at the most and then hands over only what the descriptor takes at once,
+// dropping the rest (the program ends at its next wait). Console output has no failure of
+// its own to report.
 void WriteAll(int fd, std::string_view bytes);
 
 // Waits until `fd` has input or `wake_fd` is readable, or the deadline passes (no deadline:

@@ -24,17 +24,28 @@ TerminalKeyboard::TerminalKeyboard(const Terminal& terminal, Charset charset,
       ring_(std::move(ring)),
       cursor_style_reported_(std::move(cursor_style_reported)) {}
 
-KeyEvent TerminalKeyboard::NextKey(CallSite) {
+KeyEvent TerminalKeyboard::NextKey(CallSite) { return *Next(std::nullopt); }
+
+std::optional<KeyEvent> TerminalKeyboard::KeyWithin(std::chrono::milliseconds most) {
+  return Next(KeyDecoder::Clock::now() + most);
+}
+
+std::optional<KeyEvent> TerminalKeyboard::Next(
+    std::optional<KeyDecoder::Clock::time_point> until) {
   for (;;) {
     attend_();
     ReadAvailable();
-    decoder_.Expire(KeyDecoder::Clock::now());
+    const auto now = KeyDecoder::Clock::now();
+    decoder_.Expire(now);
     TakeReports();
     if (decoder_.has_key()) return decoder_.TakeKey();
+    if (until && now >= *until) return std::nullopt;
     // Nothing typed ahead: this is the moment to show the screen, once for all the keys
     // that were handled since the last wait.
     show_();
-    WaitForInput(terminal_.fd(), signals_.wake_fd(), decoder_.deadline());
+    auto wake = decoder_.deadline();
+    if (until && (!wake || *until < *wake)) wake = until;
+    WaitForInput(terminal_.fd(), signals_.wake_fd(), wake);
   }
 }
 

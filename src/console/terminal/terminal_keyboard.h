@@ -25,6 +25,7 @@ class TerminalKeyboard : public KeyInput {
                    std::function<void(int)> cursor_style_reported = {});
 
   KeyEvent NextKey(CallSite where) override;
+  std::optional<KeyEvent> KeyWithin(std::chrono::milliseconds most) override;
   void DiscardTypeAhead() override;
   bool redirected() const override { return false; }
 
@@ -35,6 +36,8 @@ class TerminalKeyboard : public KeyInput {
   // Hands on what the decoder found besides keys: the bell owed for keys the full
   // type-ahead dropped, the cursor style reported.
   void TakeReports();
+  // The next key, waiting until `until` at the most (no limit without it).
+  std::optional<KeyEvent> Next(std::optional<KeyDecoder::Clock::time_point> until);
   const Terminal& terminal_;
   KeyDecoder decoder_;
   const SignalWatch& signals_;

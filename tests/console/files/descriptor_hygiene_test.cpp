@@ -18,11 +18,7 @@
 namespace grixzarn {
 namespace {
 
-using test_support::Creating;
-using test_support::Fault;
-using test_support::FileCall;
-using test_support::OnFile;
-using test_support::FileTestBench;
+using namespace test_support;
 
 // The process's open descriptors, the one that reads the list left out.
 int OpenDescriptors() {
@@ -88,9 +84,10 @@ TEST(DescriptorHygiene, EveryPathThroughTheFileServicesClosesWhatItOpened) {
         SettingsStore store(bench.files);
         const SettingsRecord loaded = store.Load();
         (void)loaded;
-        const FileLock saving = store.LockSaving();
+        const FileLock saving = store.LockSaving(NeverWaits);
+        LaunchFileWriter launch(bench.files);
         store.Save(SomeRecord());
-        LaunchFileWriter(bench.files).Write(SomeRecord());
+        launch.Write(SomeRecord());
       });
       bench.files.CloseAllOpenFiles([](const RunError&) {});
       EXPECT_EQ(bench.files.open_file_count(), 0u);

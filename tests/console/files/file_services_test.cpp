@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,18 +22,10 @@
 namespace grixzarn {
 namespace {
 
-using test_support::Creating;
-using test_support::Fault;
-using test_support::FileCall;
-using test_support::OnFile;
-using test_support::FileTestBench;
+using namespace test_support;
 
 constexpr std::string_view kName = "HOLLENT.CFG";
 constexpr std::string_view kOld = "old contents\r\n";
-
-std::span<const std::uint8_t> Bytes(std::string_view text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
 
 TEST(FileServices, AnOutputFileStillOpenAtTheEndIsDiscardedAndTheOldFileStaysWhole) {
   for (const bool in_place : {false, true}) {
@@ -81,18 +75,25 @@ TEST(FileServices, ClosingAllReportsAFailingSyncOrCloseOnceWithTheFileClosed) {
   }
 }
 
-TEST(FileServices, OutputInPlaceCutsTheOldFileOnlyAtClosingWithTheWholeContentReady) {
+// The file is never shorter than its old content before the new one is all there: the new
+// bytes go over the old ones in one write, and only then is the file cut.
+TEST(FileServices, OutputInPlaceWritesOverTheOldContentBeforeCuttingIt) {
   FileTestBench bench;
   bench.directory.WriteFile(kName, kOld);
   bench.faults.Inject({FileCall::kOpen, EACCES, Creating(".new")});
   const FileHandle file = bench.files.OpenOutput(kName);
   bench.files.AddOutput(file, "new");
   EXPECT_EQ(bench.directory.ReadFile(kName), kOld);
-  EXPECT_EQ(bench.faults.CountOf(FileCall::kTruncate), 0);
   bench.files.Close(file);
   EXPECT_EQ(bench.directory.ReadFile(kName), "new");
-  EXPECT_EQ(bench.faults.CountOf(FileCall::kTruncate), 1);
-  EXPECT_EQ(bench.faults.CountOf(FileCall::kWrite), 1) << "the content in one write";
+  std::vector<FileCall> changes;
+  for (const FileCallSeen& call : bench.faults.calls()) {
+    if (call.call == FileCall::kWriteAt || call.call == FileCall::kWrite ||
+        call.call == FileCall::kTruncate) {
+      changes.push_back(call.call);
+    }
+  }
+  EXPECT_EQ(changes, (std::vector{FileCall::kWriteAt, FileCall::kTruncate}));
 }
 
 TEST(FileServices, RefusesANameThatIsNotARegularFileWithoutOpeningIt) {
@@ -109,21 +110,40 @@ TEST(FileServices, RefusesANameThatIsNotARegularFileWithoutOpeningIt) {
       ASSERT_TRUE(failure);
       EXPECT_EQ(failure->message(), "Path/File access error");
     }
-    EXPECT_FALSE(bench.files.Lock(name).held());
+    EXPECT_FALSE(bench.files.Lock(name, NeverWaits).held());
   }
   EXPECT_EQ(bench.faults.CountOf(FileCall::kOpen), 0);
   EXPECT_EQ(bench.files.open_file_count(), 0u);
 }
 
+// The exact name sorts after an all-capital one, so the first match in sorted order is the
+// wrong one: only preferring the exact name finds it, for every way of opening.
 TEST(FileServices, PrefersTheExactNameOverOtherLetterCases) {
-  FileTestBench bench;
-  bench.directory.WriteFile("hollent.cfg", kOld);
-  bench.directory.WriteFile("HOLLENT.CFG", kOld);
-  const FileHandle file = bench.files.OpenRandom(kName);
-  bench.files.WriteAt(file, 0, Bytes("NEW"));
-  bench.files.Close(file);
-  EXPECT_EQ(bench.directory.ReadFile("HOLLENT.CFG"), "NEW contents\r\n");
-  EXPECT_EQ(bench.directory.ReadFile("hollent.cfg"), kOld);
+  constexpr std::string_view kExact = "Hollent.Cfg";
+  for (const std::string_view way : {"random", "output", "lock"}) {
+    SCOPED_TRACE(way);
+    FileTestBench bench;
+    for (const char* name : {"HOLLENT.CFG", "Hollent.Cfg", "hollent.cfg"}) {
+      bench.directory.WriteFile(name, kOld);
+    }
+    if (way == "random") {
+      const FileHandle file = bench.files.OpenRandom(kExact);
+      bench.files.WriteAt(file, 0, Bytes("NEW"));
+      bench.files.Close(file);
+    } else if (way == "output") {
+      const FileHandle file = bench.files.OpenOutput(kExact);
+      bench.files.AddOutput(file, "NEW contents\r\n");
+      bench.files.Close(file);
+    } else {
+      const FileLock lock = bench.files.Lock(kExact, NeverWaits);
+      const FileHandle file = bench.files.OpenRandom(kExact);
+      bench.files.WriteAt(file, 0, Bytes("NEW"));
+      bench.files.Close(file);
+    }
+    EXPECT_EQ(bench.directory.ReadFile("Hollent.Cfg"), "NEW contents\r\n");
+    EXPECT_EQ(bench.directory.ReadFile("HOLLENT.CFG"), kOld);
+    EXPECT_EQ(bench.directory.ReadFile("hollent.cfg"), kOld);
+  }
 }
 
 TEST(FileServices, APositionedWriteThatFailsPartWayPutsTheOldBytesBack) {
@@ -200,10 +220,12 @@ TEST(FileServices, AFailureNamesTheCallOfTheFailingOperation) {
   bench.faults.Inject({FileCall::kRead, EIO});
   const FileHandle file = bench.files.OpenRandom(kName);
   std::array<std::uint8_t, 4> into{};
+  // The cause travels with the error: the step and the system's errno.
   const auto line = __LINE__ + 1;
   const auto failure = test_support::FailureOf([&] { bench.files.Read(file, into); });
   ASSERT_TRUE(failure);
   EXPECT_EQ(failure->message(), "Device I/O error");
+  EXPECT_EQ(failure->cause(), (RunErrorCause{"read", EIO}));
   EXPECT_EQ(failure->where().line(), line);
   EXPECT_TRUE(std::string_view(failure->where().file_name()).ends_with("file_services_test.cpp"));
   EXPECT_EQ(bench.files.open_file_count(), 1u) << "left open for the report";
@@ -221,7 +243,7 @@ TEST(FileServices, ALockHoldsUntilItGoesOrItsProcessEnds) {
   FileTestBench bench;
   const std::string path = bench.directory.PathOf("GRIXZARN.DAT");
   {
-    const FileLock lock = bench.files.Lock("GRIXZARN.DAT");
+    const FileLock lock = bench.files.Lock("GRIXZARN.DAT", NeverWaits);
     EXPECT_TRUE(lock.held());
     EXPECT_EQ(bench.directory.ReadFile("GRIXZARN.DAT"), "") << "a missing file is made";
     EXPECT_FALSE(LockIsFree(path));
@@ -236,7 +258,7 @@ TEST(FileServices, ALockHoldsUntilItGoesOrItsProcessEnds) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    const FileLock held = bench.files.Lock("GRIXZARN.DAT");
+    const FileLock held = bench.files.Lock("GRIXZARN.DAT", NeverWaits);
     (void)!::write(ready[1], "L", 1);
     ::pause();
     ::_exit(0);
@@ -251,12 +273,77 @@ TEST(FileServices, ALockHoldsUntilItGoesOrItsProcessEnds) {
   ::close(ready[1]);
 }
 
+// The process's open descriptors, the one that reads the list among them.
+std::size_t OpenDescriptorCount() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    ++count;
+  }
+  return count;
+}
+
+TEST(FileServices, ALockHeldElsewhereIsWaitedForBetweenTriesAndTheWaitMayEndIt) {
+  FileTestBench bench;
+  bench.directory.WriteFile("GRIXZARN.DAT", "");
+  const std::string path = bench.directory.PathOf("GRIXZARN.DAT");
+  int other = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  std::vector<std::chrono::steady_clock::duration> waited;
+  {
+    const FileLock lock = bench.files.Lock("GRIXZARN.DAT", [&](auto so_far) {
+      waited.push_back(so_far);
+      if (waited.size() == 3) ::close(other);  // the other copy is done
+    });
+    EXPECT_TRUE(lock.held());
+    ASSERT_EQ(waited.size(), 3u) << "tried again after each wait, until the lock was free";
+    EXPECT_LE(waited[0], waited[2]) << "told how long it has waited";
+    EXPECT_FALSE(LockIsFree(path));
+  }
+
+  other = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  struct Stopped {};
+  const std::size_t before = OpenDescriptorCount();
+  EXPECT_THROW(bench.files.Lock("GRIXZARN.DAT", [](auto) { throw Stopped{}; }), Stopped);
+  EXPECT_EQ(OpenDescriptorCount(), before) << "the stopped wait left no descriptor open";
+  ::close(other);
+}
+
+// The pair needs no descriptor for the record beyond the lock's; a failed save keeps the
+// file open past the lock's end, for the report, and closes it afterwards.
+TEST(FileServices, AFileOpenedUnderItsLockGoesThroughTheLocksDescriptor) {
+  FileTestBench bench;
+  const std::string path = bench.directory.PathOf("GRIXZARN.DAT");
+  {
+    const FileLock lock = bench.files.Lock("GRIXZARN.DAT", NeverWaits);
+    const int opens = bench.faults.CountOf(FileCall::kOpen);
+    const FileHandle file = bench.files.OpenRandom("GRIXZARN.DAT");
+    bench.files.WriteAt(file, 0, Bytes("record"));
+    bench.files.Close(file);
+    EXPECT_EQ(bench.faults.CountOf(FileCall::kOpen), opens) << "opened nothing more";
+    EXPECT_FALSE(LockIsFree(path)) << "closing the file keeps the lock";
+  }
+  EXPECT_EQ(bench.directory.ReadFile("GRIXZARN.DAT"), "record");
+  EXPECT_TRUE(LockIsFree(path));
+
+  std::optional<FileLock> lock(bench.files.Lock("GRIXZARN.DAT", NeverWaits));
+  const FileHandle file = bench.files.OpenRandom("GRIXZARN.DAT");
+  bench.faults.Inject({FileCall::kWriteAt, EIO});
+  EXPECT_TRUE(FailureOf([&] { bench.files.WriteAt(file, 0, Bytes("other!")); }));
+  lock.reset();  // unwinding past the lock, before the failure report
+  int reports = 0;
+  bench.files.CloseAllOpenFiles([&](const RunError&) { ++reports; });
+  EXPECT_EQ(reports, 0) << "the file was still open to be synced and closed";
+  EXPECT_EQ(bench.files.open_file_count(), 0u);
+  EXPECT_TRUE(LockIsFree(path));
+}
+
 TEST(FileServices, WhereTheFileCannotBeLockedTheLockIsEmptyAndNothingWaits) {
   FileTestBench bench;
   bench.faults.Inject({FileCall::kLock, ENOLCK});
-  EXPECT_FALSE(bench.files.Lock("GRIXZARN.DAT").held());
+  EXPECT_FALSE(bench.files.Lock("GRIXZARN.DAT", NeverWaits).held());
   bench.faults.Inject({FileCall::kOpen, EMFILE});
-  EXPECT_FALSE(bench.files.Lock("GRIXZARN.DAT").held());
+  EXPECT_FALSE(bench.files.Lock("GRIXZARN.DAT", NeverWaits).held());
 }
 
 }  // namespace

@@ -1,9 +1,16 @@
 #pragma once
 // File services over the real file system in a fresh directory, with a fault injector in
-// between, and a way to catch the failure an operation raises.
+// between, and a way to catch the failure an operation raises: what every test of the file
+// services sets up (with `using namespace test_support`).
 
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
+#include <string_view>
 
 #include "console/files/file_services.h"
 #include "console/files/file_system.h"
@@ -20,6 +27,15 @@ struct FileTestBench {
   test_support::FaultInjector faults{real};
   FileServices files{faults, directory.path()};
 };
+
+// The lock wait of a test where nothing else holds the lock: any wait is a fault.
+inline void NeverWaits(std::chrono::steady_clock::duration) {
+  ADD_FAILURE() << "waited for a lock that nothing else holds";
+}
+
+inline std::span<const std::uint8_t> Bytes(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
 
 // The RunError that `operation` raised; empty when it did not raise one.
 inline std::optional<RunError> FailureOf(const std::function<void()>& operation) {

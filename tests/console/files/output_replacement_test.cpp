@@ -4,8 +4,10 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -15,12 +17,14 @@
 #include <ctime>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console/files/file_services.h"
 #include "file_test_bench.h"
+#include "support/memory_file_system.h"
 
 namespace grixzarn {
 namespace {
@@ -55,7 +59,24 @@ struct ReplaceCase {
   std::vector<Fault> faults;
   bool replaced;  // a new file took the name; otherwise the old one was written in place
   bool needs_root = false;
+  mode_t mode = 0640;
+  bool needs_attributes = false;
 };
+
+constexpr std::string_view kAttribute = "user.grixzarn-test";
+
+bool AttributesWork(const std::string& path) {
+  return ::setxattr(path.c_str(), "user.probe", "1", 1, 0) == 0 &&
+         ::removexattr(path.c_str(), "user.probe") == 0;
+}
+
+std::optional<std::string> AttributeOf(const std::string& path) {
+  char value[64];
+  const ssize_t size = ::getxattr(path.c_str(), std::string(kAttribute).c_str(), value,
+                                  sizeof value);
+  if (size < 0) return std::nullopt;
+  return std::string(value, static_cast<std::size_t>(size));
+}
 
 TEST(OutputReplacement, ReplacesOnlyWhereTheNewFileKeepsAllTheOldOneHad) {
   const auto chown_old = [](uid_t owner, gid_t group) {
@@ -78,7 +99,28 @@ TEST(OutputReplacement, ReplacesOnlyWhereTheNewFileKeepsAllTheOldOneHad) {
                           bench.directory.PathOf("LINK.CFG").c_str()), 0);
        },
        {}, false},
-      {"permission bits that cannot be set", {}, {{FileCall::kChangeMode, EPERM}}, false},
+      // The new file is made with the old one's permission bits; set-id bits come after.
+      {"a mode right already, where chmod is not supported", {},
+       {{FileCall::kChangeMode, ENOSYS, {}, 1, true}}, true},
+      {"set-id bits that cannot be set", {}, {{FileCall::kChangeMode, EPERM}}, false, false,
+       02640},
+      {"a mount that ignores chmod", {}, {{FileCall::kChangeMode, 0, {}, 1, true}}, false,
+       false, 02640},
+      {"an owner change the mount ignores", chown_old(kNobody, kNobody),
+       {{FileCall::kChangeOwner, 0}}, false, true},
+      {"an extended attribute, which the new file is given",
+       [](FileTestBench& bench) {
+         ASSERT_EQ(::setxattr(bench.directory.PathOf(kName).c_str(),
+                              std::string(kAttribute).c_str(), "kept", 4, 0), 0);
+       },
+       {}, true, false, 0640, true},
+      {"an extended attribute the new file will not take",
+       [](FileTestBench& bench) {
+         ASSERT_EQ(::setxattr(bench.directory.PathOf(kName).c_str(),
+                              std::string(kAttribute).c_str(), "kept", 4, 0), 0);
+       },
+       {{FileCall::kSetAttribute, EPERM}}, false, false, 0640, true},
+      {"attributes that cannot be listed", {}, {{FileCall::kListAttributes, EIO}}, false},
       {"a directory that takes no new file", {}, {{FileCall::kOpen, EACCES, Creating(".new")}},
        false},
       {"a directory with no room for an entry", {},
@@ -95,7 +137,12 @@ TEST(OutputReplacement, ReplacesOnlyWhereTheNewFileKeepsAllTheOldOneHad) {
     }
     FileTestBench bench;
     bench.directory.WriteFile(kName, kOld);
-    ASSERT_EQ(::chmod(bench.directory.PathOf(kName).c_str(), 0640), 0);
+    if (c.needs_attributes && !AttributesWork(bench.directory.PathOf(kName))) {
+      std::cout << "  (skipped, no user attributes in " << bench.directory.path() << ": "
+                << c.situation << ")\n";
+      continue;
+    }
+    ASSERT_EQ(::chmod(bench.directory.PathOf(kName).c_str(), c.mode), 0);
     if (c.prepare) c.prepare(bench);
     const struct stat before = StatusOf(bench.directory.PathOf(kName));
     for (const Fault& fault : c.faults) bench.faults.Inject(fault);
@@ -107,8 +154,11 @@ TEST(OutputReplacement, ReplacesOnlyWhereTheNewFileKeepsAllTheOldOneHad) {
     EXPECT_EQ(after.st_ino != before.st_ino, c.replaced) << "replaced rather than in place";
     EXPECT_EQ(after.st_uid, before.st_uid);
     EXPECT_EQ(after.st_gid, before.st_gid);
-    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_EQ(after.st_mode & 07777, c.mode);
     EXPECT_EQ(after.st_nlink, before.st_nlink);
+    if (c.needs_attributes) {
+      EXPECT_EQ(AttributeOf(bench.directory.PathOf(kName)), "kept");
+    }
     std::vector<std::string> names = bench.directory.Names();
     std::erase(names, "LINK.CFG");
     EXPECT_EQ(names, std::vector<std::string>{"HOLLENT.CFG"}) << "no new file is left behind";
@@ -153,18 +203,22 @@ TEST(OutputReplacement, AnotherUsersFileIsWrittenInPlaceAndKeepsItsOwner) {
 void MakeOld(const std::string& path) {
   timespec times[2];
   ::clock_gettime(CLOCK_REALTIME, &times[0]);
-  times[0].tv_sec -= 120;
+  times[0].tv_sec -= 2 * 60 * 60;
   times[1] = times[0];
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
 }
 
-TEST(OutputReplacement, ClearsOnlyItsOwnLeftoversWhoseCreatorIsGoneOrThatAreOld) {
+// A new file is a leftover when no save holds its lock, whatever process its name names (one
+// in another namespace is invisible here, and its id may be taken by another): held, it
+// stays, however old. Where the lock cannot tell (names of earlier versions, which took
+// none), only an hour's age makes a leftover. Nothing of another pattern is touched.
+TEST(OutputReplacement, ClearsOnlyItsOwnLeftoversThatNoLiveSaveHolds) {
   FileTestBench bench;
   bench.directory.WriteFile(kName, kOld);
   const std::string ended = std::to_string(test_support::EndedProcessId());
   const std::string running = std::to_string(::getpid());
   const std::string stem = ".HOLLENT.CFG.";
-  enum Kind { kFile, kDirectory, kLink };
+  enum Kind { kFile, kHeld, kDirectory, kLink };
   const struct {
     std::string name;
     Kind kind;
@@ -172,8 +226,10 @@ TEST(OutputReplacement, ClearsOnlyItsOwnLeftoversWhoseCreatorIsGoneOrThatAreOld)
     bool stays;
   } entries[] = {
       {stem + ended + "-0123456789abcdef.new", kFile, false, false},
-      {stem + running + "-0123456789abcdef.new", kFile, false, true},  // may be mid-save
-      {stem + running + "-fedcba9876543210.new", kFile, true, false},
+      {stem + running + "-0123456789abcdef.new", kFile, false, false},  // a pid is no proof
+      {stem + "999999999-0123456789abcdef.new", kHeld, false, true},  // a live save elsewhere
+      {stem + ended + "-fedcba9876543210.new", kHeld, true, true},      // stopped, not dead
+      {stem + "0" + ended + "-0123456789abcdef.new", kFile, true, true},  // not our form
       {stem + "7.new", kFile, false, true},
       {stem + "8.new", kFile, true, false},
       {stem + "new", kFile, true, true},
@@ -185,14 +241,19 @@ TEST(OutputReplacement, ClearsOnlyItsOwnLeftoversWhoseCreatorIsGoneOrThatAreOld)
       {stem + ended + "-2222222222222222.new", kLink, true, true},
   };
   std::vector<std::string> staying = {"HOLLENT.CFG"};
+  std::vector<int> holders;  // the live saves' own openings, holding the locks
   for (const auto& entry : entries) {
     const std::string path = bench.directory.PathOf(entry.name);
-    if (entry.kind == kFile) {
+    if (entry.kind == kFile || entry.kind == kHeld) {
       bench.directory.WriteFile(entry.name, "left behind");
     } else if (entry.kind == kDirectory) {
       ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
     } else {
       ASSERT_EQ(::symlink("HOLLENT.CFG", path.c_str()), 0);
+    }
+    if (entry.kind == kHeld) {
+      holders.push_back(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+      ASSERT_EQ(::flock(holders.back(), LOCK_EX | LOCK_NB), 0);
     }
     if (entry.old) MakeOld(path);
     if (entry.stays) staying.push_back(entry.name);
@@ -202,6 +263,7 @@ TEST(OutputReplacement, ClearsOnlyItsOwnLeftoversWhoseCreatorIsGoneOrThatAreOld)
   WriteOutput(bench.files);
   EXPECT_EQ(bench.directory.Names(), staying);
   EXPECT_EQ(bench.directory.ReadFile(kName), kNew);
+  for (const int fd : holders) ::close(fd);
 }
 
 TEST(OutputReplacement, NamesNeverRunOutAndAClashOnlyCostsAnotherName) {
@@ -236,16 +298,125 @@ TEST(OutputReplacement, TheDirectoryIsSyncedAfterTheRenameSoTheNewNameSurvivesAP
   bench.directory.WriteFile(kName, kOld);
   WriteOutput(bench.files);
   const auto& calls = bench.faults.calls();
-  const auto rename = std::ranges::find(calls, FileCall::kRename, &FileCallSeen::call);
-  ASSERT_NE(rename, calls.end());
-  const auto opened = std::find_if(rename, calls.end(), [&](const FileCallSeen& call) {
+  const auto opened = std::ranges::find_if(calls, [&](const FileCallSeen& call) {
     return call.call == FileCall::kOpen && call.path == bench.directory.path() &&
            (call.flags & O_DIRECTORY) != 0;
   });
-  ASSERT_NE(opened, calls.end()) << "the directory is opened after the rename";
-  EXPECT_TRUE(std::any_of(opened, calls.end(), [&](const FileCallSeen& call) {
+  const auto rename = std::ranges::find(calls, FileCall::kRename, &FileCallSeen::call);
+  ASSERT_NE(rename, calls.end());
+  EXPECT_LT(opened, rename) << "the directory is opened before anything is written";
+  EXPECT_TRUE(std::any_of(rename, calls.end(), [&](const FileCallSeen& call) {
     return call.call == FileCall::kSync && call.path == bench.directory.path();
-  }));
+  })) << "and synced after the rename";
+}
+
+// The files are in place for every reader once renamed: a folder that cannot be synced (not
+// supported, or failing) costs only what a power cut could undo, and fails nothing.
+TEST(OutputReplacement, AFolderThatCannotBeSyncedIsNoFailureOfTheSave) {
+  for (const int error : {EINVAL, EIO}) {
+    FileTestBench bench;
+    bench.directory.WriteFile(kName, kOld);
+    const std::string folder = bench.directory.path();
+    bench.faults.Inject({FileCall::kSync, error,
+                         [&](const FileCallSeen& call) { return call.path == folder; }});
+    WriteOutput(bench.files);
+    EXPECT_EQ(bench.directory.ReadFile(kName), kNew);
+  }
+}
+
+
+
+using test_support::FaultInjector;
+using test_support::FileSystemKind;
+using test_support::MemoryFileSystem;
+
+constexpr std::string_view kLonger = "an old launch file, longer than the new one\r\n";
+
+struct Outcome {
+  std::string content;
+  bool failed = false;
+  bool replaced = false;
+};
+
+// One output of kNew over `old` in a fresh in-memory directory, through `prepare`'s faults.
+Outcome OneOutput(FileSystemKind kind, std::string_view old, bool refuse_new_files,
+                  const std::function<void(FaultInjector&)>& prepare,
+                  std::vector<FileCallSeen>* calls = nullptr) {
+  MemoryFileSystem memory("mem", kind);
+  memory.Put("HOLLENT.CFG", std::string(old));
+  FaultInjector faults(memory);
+  if (refuse_new_files) faults.Inject({FileCall::kOpen, EACCES, Creating(".new"), 1, true});
+  prepare(faults);
+  Outcome outcome;
+  {
+    FileServices files(faults, "mem");
+    outcome.failed = test_support::FailureOf([&] { WriteOutput(files); }).has_value();
+    files.CloseAllOpenFiles([](const RunError&) {});
+  }
+  outcome.content = *memory.Contents("HOLLENT.CFG");
+  outcome.replaced = faults.CountOf(FileCall::kRename) > 0;
+  if (calls != nullptr) *calls = faults.calls();
+  return outcome;
+}
+
+// Each call of a clean run, failed in turn with each error, and the run killed before each.
+void SweepEveryFailureAndKill(
+    FileSystemKind kind, std::string_view old, bool refuse_new_files,
+    const std::function<void(const Outcome&, const std::string& what)>& check) {
+  std::vector<FileCallSeen> calls;
+  const Outcome clean = OneOutput(kind, old, refuse_new_files, [](FaultInjector&) {}, &calls);
+  ASSERT_FALSE(clean.failed);
+  ASSERT_EQ(clean.content, kNew);
+  std::map<FileCall, int> occurrence;
+  for (std::size_t k = 0; k < calls.size(); ++k) {
+    const FileCall call = calls[k].call;
+    const int nth = ++occurrence[call];
+    for (const int error : {EIO, ENOSPC}) {
+      const std::string what = "call " + std::to_string(k + 1) + " (" + calls[k].path +
+                               ") fails with " + std::to_string(error);
+      check(OneOutput(kind, old, refuse_new_files,
+                      [&](FaultInjector& f) { f.Inject({call, error, {}, nth}); }),
+            what);
+    }
+    const std::string what = "killed before call " + std::to_string(k + 1);
+    check(OneOutput(kind, old, refuse_new_files,
+                    [&](FaultInjector& f) { f.KillAt(static_cast<int>(k) + 1); }),
+          what);
+  }
+}
+
+// FAT keeps no mode, owner or attribute: the new file has the mode every file has, so nothing
+// stands in the way of the rename, and whatever fails or stops, the file is one whole.
+TEST(OutputReplacement, OnAFatLikeFileSystemEveryFailureAndKillLeavesTheOldOrTheNewFileWhole) {
+  const Outcome clean =
+      OneOutput(FileSystemKind::kFatLike, kLonger, false, [](FaultInjector&) {});
+  EXPECT_TRUE(clean.replaced) << "a mode that is right already is not a reason for in place";
+  SweepEveryFailureAndKill(FileSystemKind::kFatLike, kLonger, false,
+                           [](const Outcome& outcome, const std::string& what) {
+                             EXPECT_TRUE(outcome.content == kLonger || outcome.content == kNew)
+                                 << what << ": " << outcome.content;
+                           });
+}
+
+// Written in place, a failure puts the old content back; a kill between the write over the
+// old bytes and the cut leaves the new content with the old one's tail, never less.
+TEST(OutputReplacement, WrittenInPlaceNothingLeavesLessThanTheOldContent) {
+  for (const std::string_view old : {kLonger, std::string_view("old\r\n")}) {
+    SCOPED_TRACE(old);
+    SweepEveryFailureAndKill(
+        FileSystemKind::kPosix, old, true, [&](const Outcome& outcome, const std::string& what) {
+          const std::string& content = outcome.content;
+          const bool with_old_tail = old.size() > kNew.size() && content.size() == old.size() &&
+                                     content.starts_with(kNew) &&
+                                     content.substr(kNew.size()) == old.substr(kNew.size());
+          if (what.starts_with("killed")) {
+            EXPECT_TRUE(content == old || content == kNew || with_old_tail) << what << ": " << content;
+          } else {
+            EXPECT_TRUE(content == old || (content == kNew && !outcome.failed))
+                << what << ": " << content;
+          }
+        });
+  }
 }
 
 }  // namespace

@@ -30,6 +30,8 @@ TEST(ReplacementName, OnlyThisProgramsOwnPatternIsTakenForALeftover) {
       {".HOLLENT.CFG.123-00000000deadbee.new", std::nullopt},   // 15 digits
       {".HOLLENT.CFG.123-00000000deadbeef0.new", std::nullopt}, // 17
       {".HOLLENT.CFG.0-00000000deadbeef.new", std::nullopt},    // no process has id 0
+      {".HOLLENT.CFG.0123-00000000deadbeef.new", std::nullopt}, // we write no leading zero
+      {".HOLLENT.CFG.07.new", std::nullopt},
       {".HOLLENT.CFG.-1-00000000deadbeef.new", std::nullopt},
       {".HOLLENT.CFG.99999999999-00000000deadbeef.new", std::nullopt},
       {".HOLLENT.CFG.12a-00000000deadbeef.new", std::nullopt},
