@@ -4,6 +4,7 @@ terminal that no longer reads). Nothing is saved after the user said stop, even 
 was waited for comes later."""
 
 import fcntl
+import itertools
 import os
 import pty
 import signal
@@ -228,6 +229,25 @@ class BlockedWrites(unittest.TestCase):
         self.assertTrue(stopped, f"ended within a second (took {elapsed:.2f} s)")
         self.assertEqual(termios.tcgetattr(run.slave), run.before, "the settings given back")
         self.assertEqual(files_of(folder), {"GRIXZARN.DAT": RECORD}, "nothing saved")
+
+    def test_a_crash_while_a_write_waits_still_ends_the_program(self):
+        folder = self.folder()
+        run = OnAPty(folder)
+        self.addCleanup(run.close)
+        # The baud menu and the menu again, a few hundred bytes each, typed a key at a time so
+        # that each is shown, until the terminal, which nobody reads, takes no more.
+        keys = itertools.cycle([b"e", b"1"])
+        wait_until(lambda: run.type(next(keys)) or run.blocked_in_write(), 30,
+                   "the program blocked writing to its terminal", interval=0.05)
+        run.process.send_signal(signal.SIGSEGV)
+        stopped = ended_within(lambda: run.process.poll() is not None, 5.0)
+        if not stopped:
+            os.set_blocking(run.master, False)
+            wait_until(lambda: _drained(run.master) and run.process.poll() is not None, 30,
+                       "a copy that did not stop to end")
+        self.assertEqual(run.process.wait(timeout=30), -signal.SIGSEGV)
+        self.assertTrue(stopped, "the crash waited on a terminal that no longer reads")
+        self.assertEqual(termios.tcgetattr(run.slave), run.before, "the settings given back")
 
 
 def _drained(fd):

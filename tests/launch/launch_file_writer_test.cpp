@@ -219,7 +219,7 @@ TEST(LaunchFileWriter, WritesTheOldFileInPlaceWhenNoFileCanBeAddedBesideIt) {
 }
 
 TEST(LaunchFileWriter, WritesInPlaceInADirectoryThatTakesNoNewFiles) {
-  if (test_support::RunningAsRoot()) GTEST_SKIP() << "root ignores file modes; the injected case covers this";
+  if (test_support::RunningAsRoot()) GTEST_SKIP() << "root ignores file modes; the injected cases cover this";
   FileTestBench bench;
   bench.directory.WriteFile(kLaunchFileName, kOldLaunchFile);
   ASSERT_EQ(::chmod(bench.directory.path().c_str(), 0555), 0);

@@ -1,5 +1,6 @@
 #include "console/terminal/crash_restore.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +28,9 @@ constexpr int kNone = -1;
 std::atomic<int> g_published{kNone};
 static_assert(std::atomic<int>::is_always_lock_free, "read from a signal handler");
 
+constexpr int kMostWriteTries = 16;
+constexpr int kRoomWaitMilliseconds = 250;
+
 }  // namespace
 
 void Publish(int screen_fd, std::string_view bytes, int settings_fd, const termios* settings) {
@@ -51,7 +55,11 @@ void GiveBackNow() {
   const int saved_errno = errno;
   const char* next = copy.bytes.data();
   std::size_t left = copy.length;
-  while (left > 0) {
+  // A terminal that no longer reads must not hold the crash up: each write waits only for
+  // room the terminal makes within a moment, and a few tries in all.
+  for (int tries = 0; left > 0 && tries < kMostWriteTries; ++tries) {
+    pollfd room{copy.screen_fd, POLLOUT, 0};
+    if (poll(&room, 1, kRoomWaitMilliseconds) <= 0 || (room.revents & POLLOUT) == 0) break;
     const ssize_t n = write(copy.screen_fd, next, left);
     if (n > 0) {
       next += n;
