@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/key_event.h"
@@ -69,6 +70,10 @@ class KeyDecoder {
   void Clear();
   // Bells owed for keys dropped because the type-ahead was full.
   int TakeBells() { return keys_.TakeBells(); }
+  // Cursor position reports (CSI r ; c R) read since the last call: the terminal's answers to
+  // a position request, counted whenever they come and however the reads split them, even
+  // while type-ahead is dropped. xterm's F3 with a modifier is spelt the same and counts too.
+  int TakeAnswers() { return std::exchange(answers_, 0); }
 
  private:
   enum class State : std::uint8_t {
@@ -127,6 +132,7 @@ class KeyDecoder {
   Clock::time_point last_byte_time_{};
   Clock::time_point now_{};
   TypeAhead keys_;
+  int answers_ = 0;
 };
 
 }  // namespace grixzarn
