@@ -51,15 +51,14 @@ std::string Presenter::EnterSession(int columns, int rows) {
   std::string out;
   state_ = TerminalState{};
   state_.picture.Reset(columns, rows);
-  if (const int bottom = RegionBottomFor(rows); bottom != 0) {
-    sequences::AppendScrollRegion(out, 1, bottom);
-    state_.region_bottom = bottom;
-  }
-  out += sequences::kAutowrapOff;
-  out += sequences::kCursorHidden;
+  // The whole screen scrolls, as a session finds it; the window gets a region of its own
+  // when it first shifts.
+  state_.region_bottom = TerminalRows(rows);
+  if (traits_.autowrap_off) out += sequences::kAutowrapOff;
+  if (traits_.cursor_hiding) out += sequences::kCursorHidden;
   out += traits_.keypad_on;
   modes_known_ = true;
-  cursor_visible_ = false;
+  cursor_visible_ = !traits_.cursor_hiding;
   cursor_shape_.reset();
   return out;
 }
@@ -79,7 +78,11 @@ void Presenter::Present(const Frame& model, std::string& out) {
 
 void Presenter::Invalidate(int terminal_columns, int terminal_rows) {
   terminal_ = Extent{std::max(1, terminal_columns), std::max(1, terminal_rows)};
+  // A resize keeps the colours the terminal was set to; what it shows, where its cursor is
+  // and its scroll region are unknown.
+  const std::optional<Pen> pen = state_.pen;
   state_ = TerminalState{};
+  state_.pen = pen;
   modes_known_ = false;
   cursor_visible_.reset();
   cursor_shape_.reset();
@@ -95,9 +98,12 @@ std::string Presenter::LeaveSession(const Frame& last) {
 }
 
 std::string Presenter::LeaveSessionBytes(const Frame& last) const {
-  std::string out = sequences::kResetAttributes;
-  if (traits_.scroll_region) out += sequences::kWholeScreenRegion;
-  out += sequences::kAutowrapOn;
+  std::string out;
+  if (state_.pen) out += sequences::kResetAttributes;
+  if (traits_.scroll_region && state_.region_bottom != TerminalRows(last.rows)) {
+    out += sequences::kWholeScreenRegion;
+  }
+  if (traits_.autowrap_off) out += sequences::kAutowrapOn;
   switch (traits_.cursor_style) {
     case CursorStyleControl::kNone:
       break;
@@ -112,7 +118,7 @@ std::string Presenter::LeaveSessionBytes(const Frame& last) const {
   sequences::AppendCursorPosition(
       out, std::clamp(last.cursor_row - viewport.first_row + 1, 1, viewport.rows),
       std::clamp(last.cursor_column - viewport.first_column + 1, 1, viewport.columns));
-  out += sequences::kCursorShown;
+  if (traits_.cursor_hiding) out += sequences::kCursorShown;
   out += traits_.keypad_off;
   return out;
 }
@@ -146,15 +152,23 @@ int Presenter::RegionBottomFor(int rows) const {
 
 void Presenter::RestoreModes(const Frame& frame, std::string& out) {
   if (!modes_known_) {
-    out += sequences::kAutowrapOff;
+    if (traits_.autowrap_off) out += sequences::kAutowrapOff;
     modes_known_ = true;
   }
-  const int bottom = RegionBottomFor(frame.rows);
-  if (bottom != 0 && state_.region_bottom != bottom) {
-    sequences::AppendScrollRegion(out, 1, bottom);
-    state_.cursor = {};  // DECSTBM homes the cursor, on some terminals to the region's origin
+  if (state_.region_bottom == 0) {
+    // After a resize the region may be as it was or reset: the whole screen again, which
+    // makes relative moves safe once more.
+    const int rows = TerminalRows(frame.rows);
+    if (traits_.scroll_region && rows >= 2) {  // a region has two rows at least
+      out += sequences::kWholeScreenRegion;
+      state_.cursor = {1, 1};  // DECSTBM homes the cursor
+    }
+    state_.region_bottom = rows;
   }
-  state_.region_bottom = bottom;
+}
+
+int Presenter::TerminalRows(int frame_rows) const {
+  return terminal_ ? terminal_->rows : frame_rows;
 }
 
 Presenter::Attempt Presenter::Try(const Frame& frame, Extent visible,
@@ -171,6 +185,11 @@ Presenter::Attempt Presenter::Try(const Frame& frame, Extent visible,
     painter.EraseDisplay(visible);
   }
   if (preparation.shift != 0) {
+    if (const int window = RegionBottomFor(frame.rows); attempt.state.region_bottom != window) {
+      sequences::AppendScrollRegion(attempt.bytes, 1, window);
+      attempt.state.region_bottom = window;
+      attempt.state.cursor = {1, 1};  // DECSTBM homes it, to row 1 with or without DECOM
+    }
     if (preparation.scroll_background && attempt.state.pen) {
       painter.ChangePen({attempt.state.pen->foreground, *preparation.scroll_background});
     }
@@ -178,8 +197,9 @@ Presenter::Attempt Presenter::Try(const Frame& frame, Extent visible,
   }
   painter.PaintChanges(frame, visible, preparation.rows, attempt.rows_painted);
   // A hidden cursor stays wherever painting left it: nobody sees it, and the place is sent
-  // once it shows again, or when the session ends.
-  if (frame.cursor_visible) {
+  // once it shows again, or when the session ends. One that cannot be hidden stays where the
+  // model has it.
+  if (frame.cursor_visible || !traits_.cursor_hiding) {
     painter.MoveToCell(frame, std::clamp(frame.cursor_row, 1, visible.rows),
                        std::clamp(frame.cursor_column, 1, visible.columns));
   }
@@ -208,7 +228,7 @@ void Presenter::PaintCells(const Frame& frame, Extent visible, std::string& out)
     keep_cheaper(Try(frame, visible, {false, 0, std::nullopt, std::move(rows)}));
   }
   // Scrolling pays only where rows changed: more bytes than a row has cells.
-  const int window = state_.region_bottom;
+  const int window = RegionBottomFor(frame.rows);
   if (window != 0 && static_cast<int>(best.bytes.size()) > visible.columns) {
     for (const int shift :
          ShiftsWorthTrying(state_.picture, frame, glyphs_, window, visible.columns, kShiftsTried)) {
@@ -227,7 +247,7 @@ void Presenter::PaintCells(const Frame& frame, Extent visible, std::string& out)
   }
   // A screen that changes mostly to blanks may be cheaper erased whole and then drawn; not
   // when writing its glyphs alone, one byte each at least, would cost more.
-  if (traits_.back_colour_erase &&
+  if (ErasesGiveTheBlanksWanted(traits_) && traits_.erase_display &&
       static_cast<int>(best.bytes.size()) > visible.rows * kErasedScreenBytesPerRow &&
       GlyphCount(frame, visible, glyphs_) < static_cast<int>(best.bytes.size())) {
     keep_cheaper(Try(frame, visible, {true, 0, std::nullopt}));
@@ -251,7 +271,7 @@ void Presenter::SetCursorLook(const Frame& frame, std::string& out) {
 }
 
 void Presenter::SetCursorVisible(bool visible, std::string& out) {
-  if (cursor_visible_ == visible) return;
+  if (!traits_.cursor_hiding || cursor_visible_ == visible) return;
   out += visible ? sequences::kCursorShown : sequences::kCursorHidden;
   cursor_visible_ = visible;
 }

@@ -64,16 +64,19 @@ Charset LocaleCharset() {
 // reason: a larger terminal shows the model in its top left corner.
 constexpr int kLargestScreenSide = 1000;
 
+// Whether the keys are read from the terminal the screen is shown on.
+bool OneDevice(const Terminal& screen, const Terminal* keyboard) {
+  struct stat screen_device {}, keyboard_device {};
+  return keyboard != nullptr && fstat(screen.fd(), &screen_device) == 0 &&
+         fstat(keyboard->fd(), &keyboard_device) == 0 && S_ISCHR(screen_device.st_mode) &&
+         screen_device.st_rdev == keyboard_device.st_rdev;
+}
+
 // Whether a line feed sent to the screen keeps the column while the session holds the
 // terminal: the keyboard's raw mode turns output post-processing off where both are one
 // device; elsewhere the screen's own settings tell (no OPOST, or no ONLCR).
 bool LineFeedKeepsColumn(const Terminal& screen, const Terminal* keyboard) {
-  struct stat screen_device {}, keyboard_device {};
-  if (keyboard != nullptr && fstat(screen.fd(), &screen_device) == 0 &&
-      fstat(keyboard->fd(), &keyboard_device) == 0 && S_ISCHR(screen_device.st_mode) &&
-      screen_device.st_rdev == keyboard_device.st_rdev) {
-    return true;
-  }
+  if (OneDevice(screen, keyboard)) return true;
   termios mode{};
   if (tcgetattr(screen.fd(), &mode) != 0) return false;
   return (mode.c_oflag & OPOST) == 0 || (mode.c_oflag & ONLCR) == 0;
@@ -109,9 +112,12 @@ ConsoleSession::ConsoleSession() {
   // A terminal without cursor addressing gets the plain lines redirected output gets.
   const bool plain_terminal = screen_tty_ && !profile.cursor_addressing;
   if (screen_tty_ && !plain_terminal) {
-    profile.traits.line_feed_keeps_column =
-        LineFeedKeepsColumn(*screen_tty_, keyboard_tty_ ? &*keyboard_tty_ : nullptr);
-    display_.emplace(*screen_tty_, *screen_, profile.traits);
+    const Terminal* keyboard = keyboard_tty_ ? &*keyboard_tty_ : nullptr;
+    profile.traits.line_feed_keeps_column = LineFeedKeepsColumn(*screen_tty_, keyboard);
+    // The answers to position requests come back as input: only where it is read here.
+    const FlowSettings flow{profile.answers_position && OneDevice(*screen_tty_, keyboard),
+                            LineBytesPerSecond(screen_tty_->fd())};
+    display_.emplace(*screen_tty_, *screen_, profile.traits, flow);
   }
   hold_.emplace(signals_, keyboard_tty_ ? &*keyboard_tty_ : nullptr,
                 display_ ? &*display_ : nullptr, screen_tty_ ? &*screen_tty_ : nullptr);
@@ -119,8 +125,11 @@ ConsoleSession::ConsoleSession() {
   auto show = [this] { hold_->Show(); };
   auto attend = [this] { hold_->AttendSignals(); };
   if (keyboard_tty_) {
-    keys_ = std::make_unique<TerminalKeyboard>(*keyboard_tty_, charset, std::move(profile.keys),
-                                               signals_, show, attend);
+    auto keyboard = std::make_unique<TerminalKeyboard>(
+        *keyboard_tty_, charset, std::move(profile.keys), signals_, show, attend,
+        display_ ? &display_->flow() : nullptr);
+    if (display_) display_->SetCatchUp([reader = keyboard.get()] { reader->AwaitAnswer(); });
+    keys_ = std::move(keyboard);
   } else {
     keys_ = std::make_unique<StdinKeyInput>(STDIN_FILENO, signals_, show, attend);
   }

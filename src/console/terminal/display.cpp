@@ -2,23 +2,30 @@
 
 namespace grixzarn {
 
-Display::Display(const Terminal& terminal, TextScreen& screen, TerminalTraits traits)
-    : terminal_(terminal), screen_(screen), presenter_(traits) {}
+Display::Display(const Terminal& terminal, TextScreen& screen, TerminalTraits traits,
+                 FlowSettings flow)
+    : terminal_(terminal), screen_(screen), presenter_(traits), flow_(flow) {}
 
 void Display::Begin() {
   TakeTerminalSize();
-  terminal_.Write(presenter_.EnterSession(screen_.columns(), screen_.rows()));
+  const std::string modes = presenter_.EnterSession(screen_.columns(), screen_.rows());
+  terminal_.Write(modes);
+  flow_.Sending(modes.size(), FlowControl::Clock::now(), false);
   begun_ = true;
+  ending_ = false;
 }
 
 void Display::Show() {
   if (!begun_) return;
+  const FlowControl::Clock::time_point now = FlowControl::Clock::now();
+  if (!flow_.MaySend(now) && !ending_) return;
   out_.clear();
   presenter_.Present(screen_.frame(), out_);
   // The bells the model rang; the only control byte sent for its own sake.
   for (int bells = screen_.TakeBells(); bells > 0; --bells) {
     out_ += '\a';
   }
+  out_ += flow_.Sending(out_.size(), now, !ending_);
   terminal_.Write(out_);
 }
 
@@ -30,8 +37,13 @@ void Display::Resized() {
 
 void Display::End() {
   if (!begun_) return;
+  if (catch_up_) catch_up_();
+  ending_ = true;
   Show();
-  terminal_.Write(presenter_.LeaveSession(screen_.frame()));
+  ending_ = false;
+  const std::string modes = presenter_.LeaveSession(screen_.frame());
+  terminal_.Write(modes);
+  flow_.Sending(modes.size(), FlowControl::Clock::now(), false);
   begun_ = false;
 }
 

@@ -2,10 +2,12 @@
 // Keys typed on the terminal, decoded into PC key events.
 
 #include <functional>
+#include <optional>
 #include <vector>
 
-#include "console/terminal/key_decoder.h"
 #include "console/key_input.h"
+#include "console/terminal/flow_control.h"
+#include "console/terminal/key_decoder.h"
 #include "console/terminal/signal_watch.h"
 #include "console/terminal/terminal.h"
 
@@ -16,25 +18,35 @@ class TerminalKeyboard : public KeyInput {
   // `show` brings the terminal up to date before each wait; `attend` acts on the signals
   // that arrived (an ending throws SignalEnding, a stop gives the terminal back and takes it
   // again), before each wait and after a signal ends one. `key_strings` are the terminal's
-  // own, from its terminfo entry.
+  // own, from its terminfo entry. `flow` (may be null) hears of the answers to position
+  // requests, and a wait ends in time for it to send a frame it held back.
   TerminalKeyboard(const Terminal& terminal, Charset charset, std::vector<KeyString> key_strings,
                    const SignalWatch& signals, std::function<void()> show,
-                   std::function<void()> attend);
+                   std::function<void()> attend, FlowControl* flow = nullptr);
 
   KeyEvent NextKey(CallSite where) override;
   void DiscardTypeAhead() override;
   bool redirected() const override { return false; }
+
+  // Reads the terminal until the answer the flow control awaits has come, its bound has
+  // passed or the terminal is gone; keys typed meanwhile wait as type-ahead. For the end of
+  // a session, so that no answer is left for the shell. Never throws.
+  void AwaitAnswer() noexcept;
 
  private:
   // Feeds the decoder whatever has arrived, without waiting, and rings the bell for keys
   // the full type-ahead dropped. All of it is read, however much, so the terminal never
   // blocks on a program that cannot keep up.
   void ReadAvailable();
+  // The earlier of the decoder's deadline and the flow control's.
+  std::optional<KeyDecoder::Clock::time_point> WaitDeadline() const;
+
   const Terminal& terminal_;
   KeyDecoder decoder_;
   const SignalWatch& signals_;
   std::function<void()> show_;
   std::function<void()> attend_;
+  FlowControl* flow_;
 };
 
 }  // namespace grixzarn

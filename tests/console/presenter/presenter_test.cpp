@@ -247,14 +247,18 @@ TEST(Presenter, ChangesOnlyTheColourComponentsThatDiffer) {
 TEST(Presenter, SendsColoursAsTheTerminalCanShowThem) {
   const struct {
     ColourDepth colours;
-    const char* first;   // the blank frame's pen, after the move home
+    const char* first;   // how the blank frame begins
     const char* change;  // the frame below, from the blank one
   } cases[] = {
-      {ColourDepth::kSixteen, "\x1b[0;37;40m", "\x1b[H\x1b[97mA\x1b[37mB\x1b[93mC\x1b[33mD\x1b[104m "},
+      // The reset of whatever was left on, as an empty parameter, then both colours.
+      {ColourDepth::kSixteen, "\x1b[H\x1b[;37;40m",
+       "\x1b[H\x1b[97mA\x1b[37mB\x1b[93mC\x1b[33mD\x1b[104m "},
       // Bright as bold with the colour's dark half; no bright background at all.
-      {ColourDepth::kEight, "\x1b[0;37;40m", "\x1b[H\x1b[1mA\x1b[22mB\x1b[1;33mC\x1b[22mD\x1b[44m "},
-      // The text alone, after a reset of whatever was left on.
-      {ColourDepth::kNone, "\x1b[m", "\x1b[HABCD"},
+      {ColourDepth::kEight, "\x1b[H\x1b[;37;40m",
+       "\x1b[H\x1b[1mA\x1b[22mB\x1b[1;33mC\x1b[22mD\x1b[44m "},
+      // The text alone, after a reset; the terminal's own blank is the one wanted, so the
+      // blank screen is an erase, with or without bce.
+      {ColourDepth::kNone, "\x1b[m\x1b[2J", "\x1b[HABCD"},
   };
   for (const auto& c : cases) {
     TerminalTraits traits;
@@ -262,7 +266,7 @@ TEST(Presenter, SendsColoursAsTheTerminalCanShowThem) {
     Session session(traits);
     Frame frame = BlankFrame();
     const std::string first = session.Show(frame);
-    EXPECT_EQ(Visible(first.substr(3, std::string_view(c.first).size())), Visible(c.first));
+    EXPECT_EQ(Visible(first.substr(0, std::string_view(c.first).size())), Visible(c.first));
     PutText(frame, 1, 1, "A", MakeAttribute(kWhite, kBlack));
     PutText(frame, 1, 2, "B", MakeAttribute(kLightGrey, kBlack));
     PutText(frame, 1, 3, "C", MakeAttribute(kYellow, kBlack));
@@ -276,7 +280,7 @@ TEST(Presenter, SendsColoursAsTheTerminalCanShowThem) {
   TerminalTraits eight;
   eight.colours = ColourDepth::kEight;
   Session menu(eight);
-  EXPECT_EQ(Visible(menu.Show(MenuFrame()).substr(0, 15)), Visible("\x1b[H\x1b[0;1;33;40m"));
+  EXPECT_EQ(Visible(menu.Show(MenuFrame()).substr(0, 14)), Visible("\x1b[H\x1b[;1;33;40m"));
 }
 
 TEST(Presenter, MovesOneRowDownByALineFeedWhereItKeepsTheColumnAndTheWindowDoesNotScroll) {
@@ -290,7 +294,11 @@ TEST(Presenter, MovesOneRowDownByALineFeedWhereItKeepsTheColumnAndTheWindowDoesN
     PutText(frame, 11, 31, "Y", MakeAttribute(kLightGrey, kBlack));
     EXPECT_EQ(Visible(session.Show(frame)),
               Visible(keeps ? "\x1b[10;30HX\nY" : "\x1b[10;30HX\x1b[BY"));
-    // From the window's bottom row a line feed would scroll it.
+    // Once the window scrolls as a region of its own (after its first shift), a line feed
+    // from its bottom row would scroll it.
+    frame = test_support::ShiftedFrame(MenuFrame(), 4);
+    session.Show(MenuFrame());
+    session.Show(frame);
     PutText(frame, 24, 30, "X", MakeAttribute(kLightGrey, kBlack));
     PutText(frame, 25, 31, "Y", MakeAttribute(kLightGrey, kBlack));
     const std::string bytes = session.Show(frame);
@@ -318,14 +326,14 @@ TEST(Presenter, PaintsTheCursorsRowFirstWhereThatSavesTheMoveToIt) {
 TEST(Presenter, PaintsTheFirstFrameWithAnExplicitBlackBackground) {
   Session plain({Charset::kUtf8, false, CursorStyleControl::kNone});
   const std::string first = plain.Show(BlankFrame());
-  EXPECT_EQ(Visible(first.substr(0, 13)), Visible("\x1b[H\x1b[0;37;40m"));
-  // Every cell written once; CR LF to the next row, CUP to the row below the scroll region.
-  // The cursor is hidden, so it is not taken home.
-  EXPECT_EQ(first.size(), 13u + 80 * 25 + 23 * 2 + 5);
+  EXPECT_EQ(Visible(first.substr(0, 12)), Visible("\x1b[H\x1b[;37;40m"));
+  // Every cell written once, CR LF to the next row: no row scrolls on its own yet, so even
+  // the last is a line feed away. The cursor is hidden, so it is not taken home.
+  EXPECT_EQ(first.size(), 12u + 80 * 25 + 24 * 2);
   EXPECT_EQ(plain.model().At(25, 80).background, 0);
 
   Session erasing({Charset::kUtf8, true, CursorStyleControl::kNone});
-  EXPECT_EQ(Visible(erasing.Show(BlankFrame())), Visible("\x1b[0;37;40m\x1b[2J"));
+  EXPECT_EQ(Visible(erasing.Show(BlankFrame())), Visible("\x1b[;37;40m\x1b[2J"));
   EXPECT_EQ(erasing.model().At(25, 80).background, 0);
 }
 
@@ -360,39 +368,73 @@ TEST(Presenter, SendsCursorVisibilityAndShapeOnlyOnChange) {
   }
 }
 
-TEST(Presenter, EntersAndLeavesTheSessionWithTheModesItNeeds) {
-  Presenter presenter({Charset::kUtf8, false, CursorStyleControl::kDecscusr});
-  EXPECT_EQ(Visible(presenter.EnterSession(80, 25)), Visible("\x1b[1;24r\x1b[?7l\x1b[?25l"));
-  Frame last = MenuFrame();
-  last.cursor_row = 7;
-  last.cursor_column = 81;
-  EXPECT_EQ(Visible(presenter.LeaveSession(last)),
-            Visible("\x1b[m\x1b[r\x1b[?7h\x1b[0 q\x1b[7;80H\x1b[?25h"));
+// Each mode where the entry has it and the session needs it: autowrap off only where a glyph
+// in the last column would wrap at once (am without xenl), the cursor hidden only where it
+// can be (civis), the window's own scroll region only once it shifts, keypad mode where the
+// entry has both strings; what the session changed is given back, nothing else.
+TEST(Presenter, SendsEachModeOnlyWhereTheTerminalHasItAndTheSessionNeedsIt) {
+  TerminalTraits no_entry;  // a terminal without an entry: autowrap off, cursor hidden
+  TerminalTraits xenl = no_entry;
+  xenl.autowrap_off = false;
+  TerminalTraits vt100 = xenl;
+  vt100.cursor_hiding = false;
+  vt100.colours = ColourDepth::kNone;
+  TerminalTraits keypad = xenl;
+  keypad.keypad_on = "\x1b[?1h\x1b=";
+  keypad.keypad_off = "\x1b[?1l\x1b>";
+  TerminalTraits no_region = no_entry;
+  no_region.scroll_region = false;
+  const struct {
+    const char* name;
+    TerminalTraits traits;
+    bool shifts;  // the window shifts during the session
+    const char* enter;
+    const char* leave;  // after the menu, the cursor on row 7 one past the last column
+  } cases[] = {
+      {"no entry", no_entry, false, "\x1b[?7l\x1b[?25l", "\x1b[m\x1b[?7h\x1b[7;80H\x1b[?25h"},
+      {"no entry, a shift", no_entry, true, "\x1b[?7l\x1b[?25l",
+       "\x1b[m\x1b[r\x1b[?7h\x1b[7;80H\x1b[?25h"},
+      {"xenl", xenl, true, "\x1b[?25l", "\x1b[m\x1b[r\x1b[7;80H\x1b[?25h"},
+      {"vt100: no civis", vt100, true, "", "\x1b[m\x1b[r\x1b[7;80H"},
+      {"keypad mode", keypad, false, "\x1b[?25l\x1b[?1h\x1b=",
+       "\x1b[m\x1b[7;80H\x1b[?25h\x1b[?1l\x1b>"},
+      {"no scroll region", no_region, true, "\x1b[?7l\x1b[?25l",
+       "\x1b[m\x1b[?7h\x1b[7;80H\x1b[?25h"},
+  };
+  for (const auto& c : cases) {
+    Presenter presenter(c.traits);
+    test_support::VtModel model(test_support::OptionsFor(c.traits, 80, 25));
+    const std::string enter = presenter.EnterSession(80, 25);
+    EXPECT_EQ(Visible(enter), Visible(c.enter)) << c.name;
+    std::string frames;
+    presenter.Present(MenuFrame(), frames);
+    if (c.shifts) presenter.Present(test_support::ShiftedFrame(MenuFrame(), 4), frames);
+    Frame last = MenuFrame();
+    last.cursor_row = 7;
+    last.cursor_column = 81;
+    presenter.Present(last, frames);
+    EXPECT_EQ(frames.find("\x1b[;24r") != std::string::npos, c.shifts && c.traits.scroll_region)
+        << c.name << ": the region set only for a shift";
+    EXPECT_EQ(Visible(presenter.LeaveSessionBytes(last)), Visible(c.leave)) << c.name;
+    const std::string leave = presenter.LeaveSession(last);
+    EXPECT_EQ(Visible(leave), Visible(c.leave)) << c.name;
+    if (c.traits.keypad_on.empty()) {  // the model knows no keypad mode
+      EXPECT_NO_THROW(model.Feed(enter + frames + leave)) << c.name;
+    }
+  }
+}
 
-  Presenter linux_console({Charset::kUtf8, false, CursorStyleControl::kLinuxConsole});
-  EXPECT_EQ(Visible(linux_console.LeaveSession(BlankFrame())),
-            Visible("\x1b[m\x1b[r\x1b[?7h\x1b[?0c\x1b[H\x1b[?25h"));
-
-  // On a terminal that shrank, the cursor is left where it shows: row 24 of the model is row
-  // 19 of the bottom 20, column 75 is column 60 of the columns 16 to 75.
-  Presenter shrunk({Charset::kUtf8, false, CursorStyleControl::kNone});
+TEST(Presenter, LeavesTheCursorWhereItShowsOnATerminalThatShrank) {
+  // Row 24 of the model is row 19 of the bottom 20, column 75 is column 60 of the columns 16
+  // to 75. The region and the modes are unknown after the resize: all are given back.
+  Presenter shrunk({Charset::kUtf8, false, CursorStyleControl::kLinuxConsole});
   shrunk.Invalidate(60, 20);
+  Frame last = MenuFrame();
   last.cursor_row = 24;
   last.cursor_column = 75;
   EXPECT_EQ(Visible(shrunk.LeaveSessionBytes(last)),
-            Visible("\x1b[m\x1b[r\x1b[?7h\x1b[19;60H\x1b[?25h"));
+            Visible("\x1b[r\x1b[?7h\x1b[?0c\x1b[19;60H\x1b[?25h"));
   EXPECT_EQ(shrunk.LeaveSessionBytes(last), shrunk.LeaveSession(last));
-
-  // Keypad transmit mode for the session, and no scroll region where there is none.
-  TerminalTraits keypad;
-  keypad.scroll_region = false;
-  keypad.keypad_on = "\x1b[?1h\x1b=";
-  keypad.keypad_off = "\x1b[?1l\x1b>";
-  Presenter application(keypad);
-  EXPECT_EQ(Visible(application.EnterSession(80, 25)),
-            Visible("\x1b[?7l\x1b[?25l\x1b[?1h\x1b="));
-  EXPECT_EQ(Visible(application.LeaveSession(BlankFrame())),
-            Visible("\x1b[m\x1b[?7h\x1b[H\x1b[?25h\x1b[?1l\x1b>"));
 }
 
 }  // namespace
