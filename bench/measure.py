@@ -258,7 +258,10 @@ def first_frame_and_memory(program, workdir, term, runs):
             ready, _, _ = select.select([master], [], [], 5.0)
             if not ready:
                 raise SystemExit("no first frame within 5 seconds")
-            received += os.read(master, 65536)
+            piece = os.read(master, 65536)
+            received += piece
+            # Answered as a terminal would, so that the program need not wait for it at the end.
+            os.write(master, b"\x1b[25;1R" * piece.count(b"\x1b[6n"))
         times.append(time.perf_counter() - start)
         peaks.append(peak_memory_kb(child.pid))
         os.write(master, b"!")
@@ -356,10 +359,14 @@ def main():
     finally:
         shutil.rmtree(workdir, ignore_errors=True)
 
+    print_checks(checks)
+    return 0
+
+
+def print_checks(checks):
     print()
     for text, passed in checks:
         print(f"{'met   ' if passed else 'MISSED'}  {text}")
-    return 0
 
 
 if __name__ == "__main__":

@@ -18,7 +18,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from measure import SAVED_RECORD, WIDTH, HEIGHT  # noqa: E402
+from measure import HEIGHT, SAVED_RECORD, WIDTH, print_checks  # noqa: E402
 from pacing_relay import read_log  # noqa: E402
 from tmux_recorder import Recorder, tmux_available  # noqa: E402
 
@@ -156,9 +156,7 @@ def main():
         ours, before = measured["ours"][False][1], measured["before"][False][1]
         checks.append((f"not answering: no slower than before ({ours:.2f} <= {before:.2f} "
                        f"+ 0.1)", ours <= before + 0.1))
-    print()
-    for text, passed in checks:
-        print(f"{'met   ' if passed else 'MISSED'}  {text}")
+    print_checks(checks)
     return 0
 
 

@@ -1,6 +1,6 @@
 """The answers to the position requests of the flow control never reach the shell: at the
-end by Q or !, at a stop from outside and at a failure, each while the answer to the request
-after the large first frame is still on its way.
+end by Q or !, at a stop from outside and at a failure, each while the answers to the
+requests around the large first frame are still on their way.
 
 The program runs as the job of a small job-control shell (job_shell.py), behind a relay
 (bench/pacing_relay.py) that holds the terminal's answers back: as on a slow line, they come
@@ -34,9 +34,9 @@ class PositionAnswers(unittest.TestCase):
                    sys.executable, JOB_SHELL, "--gate", self.gate, self.findings,
                    os.path.abspath(BIN)]
         run = TmuxRun(workdir=workdir, pane_command=command, files=files)
-        # The first frame went out with its request, and the terminal's answer is held.
+        # The session has asked, and the terminal's answer is held.
         wait_until(lambda: os.path.exists(os.path.join(self.gate, "held")), 30,
-                   "the answer to the first frame's request")
+                   "the answer to a position request")
         return run
 
     def release(self, after_key=False):

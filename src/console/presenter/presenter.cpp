@@ -99,7 +99,8 @@ std::string Presenter::LeaveSession(const Frame& last) {
 
 std::string Presenter::LeaveSessionBytes(const Frame& last) const {
   std::string out;
-  if (state_.pen) out += sequences::kResetAttributes;
+  // Without colours the only attributes ever sent are the reset itself.
+  if (state_.pen && traits_.colours != ColourDepth::kNone) out += sequences::kResetAttributes;
   if (traits_.scroll_region && state_.region_bottom != TerminalRows(last.rows)) {
     out += sequences::kWholeScreenRegion;
   }

@@ -114,9 +114,11 @@ ConsoleSession::ConsoleSession() {
   if (screen_tty_ && !plain_terminal) {
     const Terminal* keyboard = keyboard_tty_ ? &*keyboard_tty_ : nullptr;
     profile.traits.line_feed_keeps_column = LineFeedKeepsColumn(*screen_tty_, keyboard);
-    // The answers to position requests come back as input: only where it is read here.
+    // The answers to position requests come back as input: only where it is read here. A
+    // frame held back for the line's speed is sent when the wait for a key ends in time,
+    // which only the terminal's keyboard does.
     const FlowSettings flow{profile.answers_position && OneDevice(*screen_tty_, keyboard),
-                            LineBytesPerSecond(screen_tty_->fd())};
+                            keyboard != nullptr ? LineBytesPerSecond(screen_tty_->fd()) : 0};
     display_.emplace(*screen_tty_, *screen_, profile.traits, flow);
   }
   hold_.emplace(signals_, keyboard_tty_ ? &*keyboard_tty_ : nullptr,

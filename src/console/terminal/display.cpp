@@ -8,9 +8,11 @@ Display::Display(const Terminal& terminal, TextScreen& screen, TerminalTraits tr
 
 void Display::Begin() {
   TakeTerminalSize();
-  const std::string modes = presenter_.EnterSession(screen_.columns(), screen_.rows());
+  const FlowControl::Clock::time_point now = FlowControl::Clock::now();
+  std::string modes = presenter_.EnterSession(screen_.columns(), screen_.rows());
+  flow_.Sending(modes.size(), now, false);
+  modes += flow_.Probe(now);
   terminal_.Write(modes);
-  flow_.Sending(modes.size(), FlowControl::Clock::now(), false);
   begun_ = true;
   ending_ = false;
 }

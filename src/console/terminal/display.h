@@ -23,8 +23,9 @@ class Display {
   // (the keyboard does), so that End never leaves one for whoever reads the terminal next.
   void SetCatchUp(std::function<void()> catch_up) { catch_up_ = std::move(catch_up); }
 
-  // Sets the terminal up for the session (scroll region, autowrap off, cursor hidden), at
-  // the size it has now; the next Show paints every cell. Also how a session resumes after
+  // Sets the terminal up for the session (autowrap off, cursor hidden, keypad mode, where
+  // needed), at the size it has now, and asks its position while it has never answered (see
+  // FlowControl::Probe); the next Show paints every cell. Also how a session resumes after
   // the terminal was given back (a stop).
   void Begin();
   // Brings the terminal up to date with the model, bells included. While the terminal has

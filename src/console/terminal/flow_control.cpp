@@ -21,9 +21,16 @@ FlowControl::Clock::duration TimeFor(double bytes, int bytes_per_second) {
 
 FlowControl::FlowControl(FlowSettings settings) : settings_(settings) {}
 
+std::string_view FlowControl::Probe(Clock::time_point now) {
+  if (!settings_.ask_position || gave_up_ || answered_ || awaited_count_ == kMostAwaited) {
+    return {};
+  }
+  return Ask(now, false);
+}
+
 bool FlowControl::MaySend(Clock::time_point now) {
-  const bool may =
-      !Awaiting(now) && (settings_.line_bytes_per_second == 0 || now >= line_free_at_);
+  const bool may = !(Awaiting(now) && Holding()) &&
+                   (settings_.line_bytes_per_second == 0 || now >= line_free_at_);
   if (!may) held_back_ = true;
   return may;
 }
@@ -31,44 +38,58 @@ bool FlowControl::MaySend(Clock::time_point now) {
 std::string_view FlowControl::Sending(std::size_t bytes, Clock::time_point now, bool may_ask) {
   held_back_ = false;
   if (bytes == 0) return {};
-  const auto add = [&](std::size_t count) {
-    in_flight_ = InFlight(now) + static_cast<double>(count);
-    in_flight_at_ = now;
-    if (settings_.line_bytes_per_second > 0) {
-      line_free_at_ = std::max(now, line_free_at_) +
-                      TimeFor(static_cast<double>(count), settings_.line_bytes_per_second);
-    }
-  };
-  add(bytes);
-  if (!may_ask || !settings_.ask_position || gave_up_ || awaiting_ ||
-      in_flight_ < static_cast<double>(kBytesWorthAsking)) {
+  Add(bytes, now);
+  if (!may_ask || !settings_.ask_position || gave_up_ || Holding() ||
+      awaited_count_ == kMostAwaited || in_flight_ < static_cast<double>(kBytesWorthAsking)) {
     return {};
   }
-  add(kPositionRequest.size());
-  awaiting_ = true;
-  answer_deadline_ = now + TimeFor(in_flight_, SlowestBytesPerSecond()) + kAnswerMargin;
-  return kPositionRequest;
+  return Ask(now, true);
 }
 
 void FlowControl::Answered(int answers) {
-  if (answers <= 0 || !awaiting_) return;
-  // The terminal has shown everything up to the request, and nothing was sent after it.
-  awaiting_ = false;
-  in_flight_ = 0;
+  if (answers <= 0) return;
+  answered_ = true;
+  const std::size_t taken = std::min(static_cast<std::size_t>(answers), awaited_count_);
+  std::copy(awaited_.begin() + static_cast<std::ptrdiff_t>(taken),
+            awaited_.begin() + static_cast<std::ptrdiff_t>(awaited_count_), awaited_.begin());
+  awaited_count_ -= taken;
+  // The terminal has shown everything up to the request answered last.
+  if (awaited_count_ == 0) in_flight_ = 0;
 }
 
 bool FlowControl::Awaiting(Clock::time_point now) {
-  if (awaiting_ && now >= answer_deadline_) {
-    awaiting_ = false;
+  if (awaited_count_ > 0 && now >= awaited_.front().deadline) {
+    awaited_count_ = 0;
     gave_up_ = true;
   }
-  return awaiting_;
+  return awaited_count_ > 0;
 }
 
 std::optional<FlowControl::Clock::time_point> FlowControl::deadline() const {
-  if (awaiting_) return answer_deadline_;
+  if (awaited_count_ > 0) return awaited_.front().deadline;
   if (held_back_ && settings_.line_bytes_per_second > 0) return line_free_at_;
   return std::nullopt;
+}
+
+void FlowControl::Add(std::size_t bytes, Clock::time_point now) {
+  in_flight_ = InFlight(now) + static_cast<double>(bytes);
+  in_flight_at_ = now;
+  if (settings_.line_bytes_per_second > 0) {
+    line_free_at_ = std::max(now, line_free_at_) +
+                    TimeFor(static_cast<double>(bytes), settings_.line_bytes_per_second);
+  }
+}
+
+std::string_view FlowControl::Ask(Clock::time_point now, bool holds) {
+  Add(kPositionRequest.size(), now);
+  awaited_[awaited_count_++] = {
+      now + TimeFor(in_flight_, SlowestBytesPerSecond()) + kAnswerMargin, holds};
+  return kPositionRequest;
+}
+
+bool FlowControl::Holding() const {
+  return std::any_of(awaited_.begin(), awaited_.begin() + static_cast<std::ptrdiff_t>(awaited_count_),
+                     [](const Request& request) { return request.holds; });
 }
 
 double FlowControl::InFlight(Clock::time_point now) const {

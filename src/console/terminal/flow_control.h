@@ -9,8 +9,14 @@
 // Where the terminal's settings give the line a speed below 38400 baud, frames are also
 // paced by it.
 //
+// A terminal that does not answer costs the bound of the request it leaves unanswered. So
+// that this is a second, not the time a whole first frame takes at 2400 baud, a session
+// that has seen no answer yet asks once before its first frame too (Probe); that request
+// holds no frame back. Answers come in the order of the requests.
+//
 // Pure: the caller passes the time, sends the bytes and reports the answers it read.
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <optional>
@@ -43,6 +49,9 @@ class FlowControl {
 
   explicit FlowControl(FlowSettings settings);
 
+  // The request to send after the session's modes, before its first frame, while the
+  // terminal has not answered once: empty once it has, or where asking is not worth it.
+  std::string_view Probe(Clock::time_point now);
   // Whether a frame may go out now: not while an answer is awaited within its bound, nor
   // while the line is still busy at its own speed with the bytes sent before. An answer
   // that did not come within its bound is given up, and the terminal is not asked again.
@@ -51,10 +60,13 @@ class FlowControl {
   // enough bytes may be on their way and asking is allowed (not after the last frame before
   // the terminal is given back, whose answer nobody would read), else nothing.
   std::string_view Sending(std::size_t bytes, Clock::time_point now, bool may_ask);
-  // Answers read from the terminal; any beyond the one awaited are late ones, ignored.
+  // Answers read from the terminal, each to the oldest request awaited; any beyond those
+  // are late ones, ignored.
   void Answered(int answers);
 
-  // An answer is awaited and its bound has not passed (one whose bound has is given up).
+  // An answer is awaited and its bound has not passed. Once the bound of the oldest has
+  // passed, the terminal is given up: it does not answer, or more slowly than any line this
+  // program is meant for.
   bool Awaiting(Clock::time_point now);
   // When MaySend may next change its mind about a frame it held back, or an awaited answer
   // is given up; nullopt when nothing waits on time.
@@ -66,12 +78,26 @@ class FlowControl {
   // The bytes a slow line could still be carrying at `now`.
   double InFlight(Clock::time_point now) const;
   int SlowestBytesPerSecond() const;
+  // Counts the bytes sent at `now`.
+  void Add(std::size_t bytes, Clock::time_point now);
+  // Sends a request that holds frames back or not, after the bytes counted.
+  std::string_view Ask(Clock::time_point now, bool holds);
+  // A frame's request is among those awaited.
+  bool Holding() const;
+
+  struct Request {
+    Clock::time_point deadline;
+    bool holds;  // no frame goes out while it is awaited
+  };
+  // At most a probe and a frame's request are awaited at once.
+  static constexpr std::size_t kMostAwaited = 2;
 
   FlowSettings settings_;
-  bool awaiting_ = false;
+  std::array<Request, kMostAwaited> awaited_{};  // the oldest first
+  std::size_t awaited_count_ = 0;
+  bool answered_ = false;  // the terminal has answered once
   bool gave_up_ = false;
   bool held_back_ = false;  // a frame was refused and waits to be sent
-  Clock::time_point answer_deadline_{};
   Clock::time_point line_free_at_{};  // at the line's own speed, where it has one
   double in_flight_ = 0;              // at the slow rate, as of in_flight_at_
   Clock::time_point in_flight_at_{};

@@ -395,7 +395,8 @@ TEST(Presenter, SendsEachModeOnlyWhereTheTerminalHasItAndTheSessionNeedsIt) {
       {"no entry, a shift", no_entry, true, "\x1b[?7l\x1b[?25l",
        "\x1b[m\x1b[r\x1b[?7h\x1b[7;80H\x1b[?25h"},
       {"xenl", xenl, true, "\x1b[?25l", "\x1b[m\x1b[r\x1b[7;80H\x1b[?25h"},
-      {"vt100: no civis", vt100, true, "", "\x1b[m\x1b[r\x1b[7;80H"},
+      // Without colours the reset that went before the first glyph is all that was sent.
+      {"vt100: no civis", vt100, true, "", "\x1b[r\x1b[7;80H"},
       {"keypad mode", keypad, false, "\x1b[?25l\x1b[?1h\x1b=",
        "\x1b[m\x1b[7;80H\x1b[?25h\x1b[?1l\x1b>"},
       {"no scroll region", no_region, true, "\x1b[?7l\x1b[?25l",

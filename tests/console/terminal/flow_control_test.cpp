@@ -1,6 +1,9 @@
 #include "console/terminal/flow_control.h"
 
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -79,6 +82,29 @@ TEST(FlowControl, GivesUpOnAnAnswerThatDoesNotComeWithinTheTimeItsBytesTakeAtThe
   }
 }
 
+// Before the first frame: a probe that holds nothing back, so that a terminal that does not
+// answer is found within a second, not within the time a first frame takes at 2400 baud.
+TEST(FlowControl, AProbeBeforeTheFirstFrameFindsATerminalThatDoesNotAnswerWithinASecond) {
+  FlowControl silent = Asking();
+  silent.Sending(20, kStart, false);  // the session's modes
+  ASSERT_EQ(silent.Probe(kStart), kRequest);
+  EXPECT_TRUE(silent.MaySend(kStart)) << "the first frame goes out at once";
+  ASSERT_EQ(silent.Sending(2300, kStart, true), kRequest);
+  EXPECT_FALSE(silent.MaySend(kStart + milliseconds(1099)));
+  EXPECT_TRUE(silent.MaySend(kStart + milliseconds(1100))) << "the probe's bound: 24 bytes, 1 s";
+  EXPECT_TRUE(silent.gave_up());
+  EXPECT_FALSE(silent.Awaiting(kStart + milliseconds(1100))) << "nothing left to wait for";
+
+  FlowControl answering = Asking();
+  ASSERT_EQ(answering.Probe(kStart), kRequest);
+  ASSERT_EQ(answering.Sending(2300, kStart, true), kRequest);
+  answering.Answered(1);  // the probe's answer: the frame's is still awaited
+  EXPECT_FALSE(answering.MaySend(kStart + milliseconds(2000)));
+  answering.Answered(1);
+  EXPECT_TRUE(answering.MaySend(kStart + milliseconds(2000)));
+  EXPECT_EQ(answering.Probe(kStart + milliseconds(3000)), "") << "it answers: no more probes";
+}
+
 TEST(FlowControl, PacesFramesByTheLinesOwnSpeedWhereItHasOne) {
   FlowControl flow({false, 960});  // 9600 baud
   EXPECT_TRUE(flow.MaySend(kStart));
@@ -89,6 +115,26 @@ TEST(FlowControl, PacesFramesByTheLinesOwnSpeedWhereItHasOne) {
   EXPECT_TRUE(flow.MaySend(kStart + milliseconds(500)));
   flow.Sending(0, kStart + milliseconds(500), true);  // nothing had changed
   EXPECT_EQ(flow.deadline(), std::nullopt);
+}
+
+TEST(FlowControl, TakesTheLinesSpeedFromTheTerminalsSettingsWhereItIsSetBelow38400) {
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  const struct {
+    speed_t speed;
+    int bytes_per_second;  // ten bits a byte; nothing to pace from 38400 up
+  } cases[] = {{B2400, 240}, {B300, 30}, {B19200, 1920}, {B38400, 0}, {B115200, 0}};
+  for (const auto& c : cases) {
+    termios settings{};
+    ASSERT_EQ(tcgetattr(slave, &settings), 0);
+    cfsetospeed(&settings, c.speed);
+    ASSERT_EQ(tcsetattr(slave, TCSANOW, &settings), 0);
+    EXPECT_EQ(LineBytesPerSecond(slave), c.bytes_per_second) << c.bytes_per_second;
+  }
+  close(master);
+  close(slave);
+  EXPECT_EQ(LineBytesPerSecond(-1), 0) << "no terminal";
 }
 
 }  // namespace
