@@ -27,9 +27,10 @@ each priced as:
   it) the move to its place; 6 bytes for showing or hiding it (DECTCEM) where the entry can.
 
 The modes: at the start the keypad's mode (smkx) and autowrap off where the entry has am but
-not xenl; at the end the colours reset, the scroll region given back where it was set,
-autowrap on, the cursor shape given back where a line entry set one, the cursor shown, the
-keypad's mode off. The screen the terminal shows before the first step is unknown.
+not xenl; at the end the colours reset, the scroll region given back where it was set (which
+homes the cursor, so it goes before the cursor is placed), autowrap on, the cursor shape given
+back where a line entry set one, the cursor shown, the keypad's mode off. The screen the
+terminal shows before the first step is unknown.
 """
 
 import re
@@ -405,6 +406,11 @@ class SessionBound:
     def _cursor_cost(self, state, cursor, final):
         row, column, visible = cursor
         cost = 0
+        if final and state.region_set:
+            # Given back before the cursor is placed: DECSTBM homes the cursor.
+            cost += REGION_RESET
+            state.region_set = False
+            state.row, state.column = 1, 1
         placed = visible or final or not self.t.hides_cursor
         if placed:
             cost += self.move_size(state, row, column)

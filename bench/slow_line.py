@@ -148,8 +148,11 @@ def main():
             beyond, seconds, ideal = results[answers]
             print(f"{name + ': a terminal ' + label:34} {first:11} {beyond:10} {seconds:17.2f}s")
             if name == "ours":
-                checks.append((f"{label}: within 8 bytes of the ideal ({beyond} <= 8)",
-                               beyond <= 8))
+                # A terminal that does not answer is given up within a second: the frames
+                # after that go out as they come, as they did before there was flow control.
+                if answers:
+                    checks.append((f"{label}: within 8 bytes of the ideal ({beyond} <= 8)",
+                                   beyond <= 8))
                 checks.append((f"{label}: within 0.3 s of the ideal ({seconds:.2f} <= "
                                f"{ideal + 0.3:.2f})", seconds <= ideal + 0.3))
     if "before" in measured:

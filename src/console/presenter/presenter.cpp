@@ -101,9 +101,9 @@ std::string Presenter::LeaveSessionBytes(const Frame& last) const {
   std::string out;
   // Without colours the only attributes ever sent are the reset itself.
   if (state_.pen && traits_.colours != ColourDepth::kNone) out += sequences::kResetAttributes;
-  if (traits_.scroll_region && state_.region_bottom != TerminalRows(last.rows)) {
-    out += sequences::kWholeScreenRegion;
-  }
+  const bool region_given_back =
+      traits_.scroll_region && state_.region_bottom != TerminalRows(last.rows);
+  if (region_given_back) out += sequences::kWholeScreenRegion;
   if (traits_.autowrap_off) out += sequences::kAutowrapOn;
   switch (traits_.cursor_style) {
     case CursorStyleControl::kNone:
@@ -116,9 +116,13 @@ std::string Presenter::LeaveSessionBytes(const Frame& last) const {
       break;
   }
   const Viewport viewport = ViewportFor(last).value_or(Viewport{1, 1, last.rows, last.columns});
-  sequences::AppendCursorPosition(
-      out, std::clamp(last.cursor_row - viewport.first_row + 1, 1, viewport.rows),
-      std::clamp(last.cursor_column - viewport.first_column + 1, 1, viewport.columns));
+  const CursorPlace place{
+      std::clamp(last.cursor_row - viewport.first_row + 1, 1, viewport.rows),
+      std::clamp(last.cursor_column - viewport.first_column + 1, 1, viewport.columns)};
+  // Giving the region back homes the cursor; otherwise it may stand there already.
+  if (region_given_back || state_.cursor != place) {
+    sequences::AppendCursorPosition(out, place.row, place.column);
+  }
   if (traits_.cursor_hiding) out += sequences::kCursorShown;
   out += traits_.keypad_off;
   return out;

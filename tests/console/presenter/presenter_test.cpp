@@ -397,6 +397,8 @@ TEST(Presenter, SendsEachModeOnlyWhereTheTerminalHasItAndTheSessionNeedsIt) {
       {"xenl", xenl, true, "\x1b[?25l", "\x1b[m\x1b[r\x1b[7;80H\x1b[?25h"},
       // Without colours the reset that went before the first glyph is all that was sent.
       {"vt100: no civis", vt100, true, "", "\x1b[r\x1b[7;80H"},
+      // Nothing changed, and the cursor that cannot be hidden stands where it is left.
+      {"vt100, no shift", vt100, false, "", ""},
       {"keypad mode", keypad, false, "\x1b[?25l\x1b[?1h\x1b=",
        "\x1b[m\x1b[7;80H\x1b[?25h\x1b[?1l\x1b>"},
       {"no scroll region", no_region, true, "\x1b[?7l\x1b[?25l",
