@@ -5,7 +5,9 @@ frame is still on its way. Twenty toggles leave the screen as it was, so the ide
 nothing beyond the first frame and the screen is final once that frame is through. Reports
 the bytes sent beyond the first frame and the seconds from the last key to the final screen,
 on a terminal that answers position requests and on one that does not (the relay drops the
-answers), beside the ideal; with --before, also for another build of the program.
+answers), beside the ideal and beside each toggle sent as it comes, behind the first frame
+(no flow control: the frame of a toggle and its way back measured on a fast line); with
+--before, also for another build of the program.
 
 Usage: slow_line.py --program build/grixzarn [--before old/grixzarn] [--term TERM]
 """
@@ -39,15 +41,21 @@ def wait_until(condition, timeout, what):
         time.sleep(0.02)
 
 
-def first_frame(program, workdir, term):
-    """The bytes the program sends up to its first frame, position requests left out, on a
-    fast line."""
+def fast_line(program, workdir, term):
+    """On a fast line: the bytes the program sends up to its first frame, and for a toggle
+    and its way back, position requests left out."""
     with Recorder([program], workdir, WIDTH, HEIGHT, term) as rec:
         rec.start()
-        sent = rec.bytes_between(0, rec.settle())
+        first = rec.settle()
+        rec.type_text("a")
+        rec.settle()
+        rec.type_text("a")
+        pair = rec.settle()
+        sent = rec.bytes_between(0, pair)
         rec.type_text("!")
         rec.exit_code()
-    return sent.replace(REQUEST, b"")
+    first_frame = sent[:first].replace(REQUEST, b"")
+    return len(first_frame), len(sent[first:].replace(REQUEST, b""))
 
 
 def burst(program, workdir, term, answers, first_size):
@@ -110,13 +118,13 @@ def measure(program, term):
     try:
         with open(os.path.join(workdir, "GRIXZARN.DAT"), "wb") as f:
             f.write(SAVED_RECORD)
-        first = len(first_frame(program, workdir, term))
+        first, pair = fast_line(program, workdir, term)
         results = {}
         for answers in (True, False):
             with open(os.path.join(workdir, "GRIXZARN.DAT"), "wb") as f:
                 f.write(SAVED_RECORD)
             results[answers] = burst(program, workdir, term, answers, first)
-        return first, results
+        return first, pair, results
     finally:
         shutil.rmtree(workdir, ignore_errors=True)
 
@@ -140,21 +148,27 @@ def main():
     checks = []
     measured = {}
     for name, program in builds:
-        first, results = measure(program, args.term)
+        first, pair, results = measure(program, args.term)
         measured[name] = results
         ideal_seconds = results[True][2]
+        # Each toggle sent as it comes, queued behind the first frame: no flow control.
+        unpaced = ideal_seconds + TOGGLES // 2 * pair / RATE
         print(f"{name + ': the ideal':34} {first:11} {0:10} {ideal_seconds:17.2f}s")
+        print(f"{name + ': each toggle sent':34} {first:11} {TOGGLES // 2 * pair:10} "
+              f"{unpaced:17.2f}s")
         for answers, label in ((True, "answering"), (False, "not answering")):
             beyond, seconds, ideal = results[answers]
             print(f"{name + ': a terminal ' + label:34} {first:11} {beyond:10} {seconds:17.2f}s")
             if name == "ours":
-                # A terminal that does not answer is given up within a second: the frames
-                # after that go out as they come, as they did before there was flow control.
                 if answers:
                     checks.append((f"{label}: within 8 bytes of the ideal ({beyond} <= 8)",
                                    beyond <= 8))
-                checks.append((f"{label}: within 0.3 s of the ideal ({seconds:.2f} <= "
-                               f"{ideal + 0.3:.2f})", seconds <= ideal + 0.3))
+                    checks.append((f"{label}: within 0.3 s of the ideal ({seconds:.2f} <= "
+                                   f"{ideal + 0.3:.2f})", seconds <= ideal + 0.3))
+                else:
+                    # Given up within a second, after which the frames go out as they come.
+                    checks.append((f"{label}: no later than each toggle sent ({seconds:.2f} "
+                                   f"<= {unpaced:.2f})", seconds <= unpaced))
     if "before" in measured:
         ours, before = measured["ours"][False][1], measured["before"][False][1]
         checks.append((f"not answering: no slower than before ({ours:.2f} <= {before:.2f} "

@@ -14,9 +14,8 @@ namespace {
 constexpr std::size_t kRowsForCursorRowFirst = 4;
 // How many shifts of the window are tried, the best matching first.
 constexpr int kShiftsTried = 2;
-// Erasing the screen is tried when the cells as they stand cost more than this many bytes
-// a row, about what erasing each row to its end costs.
-constexpr int kErasedScreenBytesPerRow = 4;
+// The fewest bytes erasing the screen costs (ED 0 from home).
+constexpr int kShortestScreenErase = 3;
 
 // The background most blank cells of rows first..last show: the one worth erasing to.
 std::uint8_t CommonBlankBackground(const Frame& frame, int first_row, int last_row, int columns,
@@ -251,10 +250,10 @@ void Presenter::PaintCells(const Frame& frame, Extent visible, std::string& out)
     }
   }
   // A screen that changes mostly to blanks may be cheaper erased whole and then drawn; not
-  // when writing its glyphs alone, one byte each at least, would cost more.
+  // when the erase and writing its glyphs alone, one byte each at least, would cost more.
   if (ErasesGiveTheBlanksWanted(traits_) && traits_.erase_display &&
-      static_cast<int>(best.bytes.size()) > visible.rows * kErasedScreenBytesPerRow &&
-      GlyphCount(frame, visible, glyphs_) < static_cast<int>(best.bytes.size())) {
+      GlyphCount(frame, visible, glyphs_) + kShortestScreenErase <
+          static_cast<int>(best.bytes.size())) {
     keep_cheaper(Try(frame, visible, {true, 0, std::nullopt}));
   }
   out += best.bytes;

@@ -307,6 +307,80 @@ TEST(Presenter, MovesOneRowDownByALineFeedWhereItKeepsTheColumnAndTheWindowDoesN
   }
 }
 
+// Each erase, move and shift where the entry lists it and the change makes it the cheapest,
+// and never where the entry lacks it: then the next cheapest way. Without colours an erase
+// gives the blank wanted whatever bce says.
+TEST(Presenter, UsesEachEraseMoveAndShiftWhereTheEntryHasItAndNeverWhereItLacksIt) {
+  TerminalTraits mono;  // vt100: no colours, no bce
+  mono.colours = ColourDepth::kNone;
+  mono.line_feed_keeps_column = true;
+  const auto without = [](TerminalTraits traits, bool TerminalTraits::*capability) {
+    traits.*capability = false;
+    return traits;
+  };
+  TerminalTraits tmux;  // every shift
+  tmux.line_feed_keeps_column = true;
+  tmux.scroll_up = tmux.scroll_down = tmux.insert_lines = tmux.delete_lines = true;
+  TerminalTraits no_scrolls = without(without(tmux, &TerminalTraits::scroll_up),
+                                      &TerminalTraits::scroll_down);
+  TerminalTraits no_shifts = without(without(no_scrolls, &TerminalTraits::insert_lines),
+                                     &TerminalTraits::delete_lines);
+  TerminalTraits far_moves;  // a line feed leaves the column unknown
+  far_moves.line_feed_keeps_column = false;
+
+  const Frame menu = MenuFrame();
+  Frame row_blanked = menu;  // "(A)" left of the row
+  PutText(row_blanked, 5, 4, std::string(77, ' '), MakeAttribute(kLightGrey, kBlack));
+  Frame title_blanked = menu;  // 16 cells in the middle of a row
+  PutText(title_blanked, 2, 10, std::string(16, ' '), MakeAttribute(kLightGrey, kBlack));
+  Frame two_cells = BlankFrame();
+  PutText(two_cells, 10, 30, "X", MakeAttribute(kLightGrey, kBlack));
+  PutText(two_cells, 11, 40, "Y", MakeAttribute(kLightGrey, kBlack));
+  const Frame up = test_support::ShiftedFrame(menu, 4);
+  const Frame down = test_support::ShiftedFrame(menu, -4);
+
+  const struct {
+    const char* name;
+    TerminalTraits traits;
+    Frame before;
+    Frame after;
+    const char* sent;  // what the change is sent by
+    const char* never;
+  } cases[] = {
+      {"EL", mono, menu, row_blanked, "\x1b[K", ""},
+      {"no EL: ECH", without(mono, &TerminalTraits::erase_line), menu, row_blanked, "\x1b[21X",
+       "\x1b[K"},
+      {"neither: spaces", without(without(mono, &TerminalTraits::erase_line),
+                                  &TerminalTraits::erase_characters),
+       menu, row_blanked, "\x1b[5;5H    ", "X"},
+      {"ECH", mono, menu, title_blanked, "\x1b[16X", ""},
+      {"no ECH: spaces", without(mono, &TerminalTraits::erase_characters), menu, title_blanked,
+       "    ", "X"},
+      {"ED", mono, menu, BlankFrame(), "\x1b[2J", ""},
+      {"no ED: EL on each row", without(mono, &TerminalTraits::erase_display), menu,
+       BlankFrame(), "\x1b[K", "J"},
+      {"CHA after a line feed", far_moves, BlankFrame(), two_cells, "X\n\x1b[40GY", ""},
+      {"no CHA: CUD and CUF", without(far_moves, &TerminalTraits::column_address), BlankFrame(),
+       two_cells, "X\x1b[B\x1b[9CY", "G"},
+      {"SU", tmux, menu, up, "\x1b[4S", "\n\n\n\n"},
+      {"no SU: DL", no_scrolls, menu, up, "\x1b[4M", "S"},
+      {"neither: line feeds", no_shifts, menu, up, "\n\n\n\n", "\x1b[4"},
+      {"SD", tmux, menu, down, "\x1b[4T", "\x1bM"},
+      {"no SD: IL", no_scrolls, menu, down, "\x1b[4L", "T"},
+      {"neither: reverse indexes", no_shifts, menu, down, "\x1bM\x1bM\x1bM\x1bM", "\x1b[4"},
+  };
+  for (const auto& c : cases) {
+    Session session(c.traits);
+    session.Show(c.before);
+    const std::string bytes = session.Show(c.after);
+    EXPECT_TRUE(session.Shows(c.after)) << c.name;
+    EXPECT_NE(bytes.find(c.sent), std::string::npos) << c.name << ": " << Visible(bytes);
+    if (*c.never != '\0') {
+      EXPECT_EQ(bytes.find(c.never), std::string::npos) << c.name << ": " << Visible(bytes);
+    }
+  }
+}
+
 TEST(Presenter, PaintsTheCursorsRowFirstWhereThatSavesTheMoveToIt) {
   // Enter at the skill prompt: the prompt row is blanked where the typing ended, then the
   // value is written into the menu above it.
