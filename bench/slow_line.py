@@ -43,19 +43,19 @@ def wait_until(condition, timeout, what):
 
 def fast_line(program, workdir, term):
     """On a fast line: the bytes the program sends up to its first frame, and for a toggle
-    and its way back, position requests left out."""
+    and its way back once the cursor is near (the second such pair), position requests left
+    out."""
     with Recorder([program], workdir, WIDTH, HEIGHT, term) as rec:
         rec.start()
-        first = rec.settle()
-        rec.type_text("a")
-        rec.settle()
-        rec.type_text("a")
-        pair = rec.settle()
-        sent = rec.bytes_between(0, pair)
+        marks = [rec.settle()]
+        for _ in range(4):
+            rec.type_text("a")
+            marks.append(rec.settle())
+        sent = rec.bytes_between(0, marks[-1])
         rec.type_text("!")
         rec.exit_code()
-    first_frame = sent[:first].replace(REQUEST, b"")
-    return len(first_frame), len(sent[first:].replace(REQUEST, b""))
+    first_frame = sent[:marks[0]].replace(REQUEST, b"")
+    return len(first_frame), len(sent[marks[2]:marks[4]].replace(REQUEST, b""))
 
 
 def burst(program, workdir, term, answers, first_size):

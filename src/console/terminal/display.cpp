@@ -20,6 +20,7 @@ void Display::Begin() {
 void Display::Show() {
   if (!begun_) return;
   const FlowControl::Clock::time_point now = FlowControl::Clock::now();
+  // Held back while the terminal catches up: a later call sends the state the model has then.
   if (!flow_.MaySend(now) && !ending_) return;
   out_.clear();
   presenter_.Present(screen_.frame(), out_);
