@@ -39,15 +39,18 @@ test:
 	$(MAKE) --no-print-directory build
 	$(call run_ctest,$(BUILD_DIR))
 
-# Bytes on the wire in tmux (against a lower bound and ncurses), start-up time, memory, and
-# the CPU benchmarks; in a build of its own, so `test` never runs them.
+# Bytes on the wire in tmux (against a lower bound and ncurses) step by step on tmux-256color
+# and in total on each of BENCH_TERMS, a burst of keys on a slow line, start-up time, memory,
+# and the CPU benchmarks; in a build of its own, so `test` never runs them.
 BENCH_DIR ?= build-bench
+BENCH_TERMS ?= tmux-256color screen xterm-256color linux rxvt-unicode-256color st-256color putty vt100 vt220
 bench:
 	@$(NEEDS) bench
 	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DGRIXZARN_BENCH=ON -DBUILD_TESTING=OFF $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(BENCH_DIR) -j $(JOBS) --target grixzarn ncurses_replay cpu_bench presenter_bench
 	python3 bench/measure.py --program $(BENCH_DIR)/grixzarn --replay $(BENCH_DIR)/bench/ncurses_replay $(BENCH_ARGS)
-	python3 bench/measure.py --program $(BENCH_DIR)/grixzarn --replay $(BENCH_DIR)/bench/ncurses_replay --term xterm-256color --quiet
+	python3 bench/measure.py --program $(BENCH_DIR)/grixzarn --replay $(BENCH_DIR)/bench/ncurses_replay --summary $(BENCH_TERMS:%=--term %)
+	python3 bench/slow_line.py --program $(BENCH_DIR)/grixzarn
 	$(BENCH_DIR)/bench/cpu_bench
 	$(BENCH_DIR)/bench/presenter_bench
 

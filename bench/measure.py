@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Bytes on the wire: the program driven through a fixed script of keys inside tmux at
 80x25, every byte the terminal receives recorded, each step set against the fewest bytes
-any encoder could have sent (lower_bound.py) and against ncurses presenting the same
-screens. Then the whole-process figures: start to first frame and peak memory.
+an encoder painting in reading order could have sent (lower_bound.py) and against ncurses
+presenting the same screens. Then the whole-process figures: start to first frame and peak
+memory. With --summary, one line for each TERM given instead.
 
 Usage: measure.py --program build/grixzarn --replay build/bench/ncurses_replay [--quiet]
+       measure.py --program ... --replay ... --summary --term vt100 --term screen ...
 """
 
 import argparse
@@ -23,7 +25,7 @@ import fcntl
 import termios
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from lower_bound import CURSOR_VISIBILITY, DEFAULT_PEN, lower_bound, pen_after, shown_pen  # noqa: E402
+from lower_bound import SessionBound, infocmp_terminal  # noqa: E402
 from tmux_recorder import Recorder, tmux_available  # noqa: E402
 
 WIDTH, HEIGHT = 80, 25
@@ -60,9 +62,21 @@ class Step:
         self.bound = self.shift = 0
 
 
+def as_shown(screen, coloured):
+    """The screen as the terminal shows it. tmux reads cells erased to the end of a row back
+    as the default background, whatever the background they were erased in; on a terminal of
+    colours, where the program never uses the default one, such a blank is the black it was
+    erased in."""
+    if not coloured:
+        return screen
+    return [[(" ", fg, 0) if char == " " and bg is None else (char, fg, bg)
+             for char, fg, bg in row] for row in screen]
+
+
 def run_script(command, workdir, term, replaying=False, env=None):
     """Drives `command` through the script; a replay takes any one key per step. Returns
     the steps and the peak memory the program had reached before its last step."""
+    coloured = infocmp_terminal(term).depth > 0
     steps = []
     peak = None
     with Recorder(command, workdir, WIDTH, HEIGHT, term, env) as rec:
@@ -83,30 +97,22 @@ def run_script(command, workdir, term, replaying=False, env=None):
             after = rec.settle()
             capture = rec.capture()
             steps.append(Step(name, scrolls, rec.bytes_between(before, after), capture,
-                              rec.screen(capture), rec.cursor()))
+                              as_shown(rec.screen(capture), coloured), rec.cursor()))
         exit_code = rec.exit_code()
     if exit_code != 0:
         raise SystemExit(f"{command[0]} ended with exit code {exit_code}")
     return steps, peak
 
 
-def has_bce(term):
-    entry = subprocess.run(["infocmp", "-1", term], capture_output=True, text=True,
-                           check=True).stdout
-    return any(line.strip() == "bce," for line in entry.splitlines())
-
-
-def add_bounds(steps, bce):
-    """Each step's bound from the screen and cursor before it, and the pen the terminal held
-    then (read from the bytes it had received)."""
-    before, cursor_row, shown, pen = None, None, False, (*DEFAULT_PEN, False)
-    for step in steps:
-        step.bound, step.shift = lower_bound(before, step.screen, WINDOW_ROWS, bce,
-                                             shown_pen(pen), cursor_row)
-        if step.cursor[2] != shown:
-            step.bound += CURSOR_VISIBILITY
-        before, cursor_row, shown = step.screen, step.cursor[0], step.cursor[2]
-        pen = pen_after(step.sent, pen)
+def add_bounds(steps, terminal):
+    """Each step's bound, one session's: the cursor, the colours and the scroll region carried
+    from step to step as the bound left them, the session's modes on its first and last."""
+    session = SessionBound(terminal)
+    for number, step in enumerate(steps):
+        step.bound, step.shift = session.step(step.screen, step.cursor,
+                                              final=number == len(steps) - 1)
+    steps[0].bound += session.start()
+    steps[-1].bound += session.end()
 
 
 def blanks_evened(row):
@@ -171,7 +177,13 @@ def print_screen(step, raw):
         print("  bytes received:", repr(step.sent))
 
 
-def report(ours, theirs, quiet, show_bytes):
+def script_target(term):
+    """The whole script's allowance over its bound: terminals without colours or erases of
+    their own colour have fewer tools, and their bound counts every move."""
+    return 1.1 if term in ("vt100", "vt220") else 1.02
+
+
+def report(ours, theirs, quiet, show_bytes, target):
     mismatched = [o.name for o, t in zip(ours, theirs)
                   if [blanks_evened(r) for r in o.screen] != [blanks_evened(r) for r in t.screen]]
     if mismatched:
@@ -198,12 +210,12 @@ def report(ours, theirs, quiet, show_bytes):
     print(f"{'total':8} {'':>6} {total_bound:6} {total_ours:6} "
           f"{ratio(total_ours, total_bound):6.2f} {seconds(total_ours, 2400):7.3f} "
           f"{seconds(total_ours, 9600):7.3f} {total_theirs:8} {total_their_bound:6} "
-          f"{ratio(total_theirs, total_their_bound):6.2f} {1.1 * total_bound:8.0f}")
+          f"{ratio(total_theirs, total_their_bound):6.2f} {target * total_bound:8.0f}")
     print()
 
     checks = []
-    checks.append((f"whole script within 1.1 x its bound ({total_ours} <= "
-                   f"{1.1 * total_bound:.0f})", total_ours <= 1.1 * total_bound))
+    checks.append((f"whole script within {target} x its bound ({total_ours} <= "
+                   f"{target * total_bound:.0f})", total_ours <= target * total_bound))
     checks.append((f"fewer bytes than ncurses in total ({total_ours} < {total_theirs})",
                    total_ours < total_theirs))
     for o, t in zip(ours, theirs):
@@ -246,13 +258,61 @@ def first_frame_and_memory(program, workdir, term, runs):
             ready, _, _ = select.select([master], [], [], 5.0)
             if not ready:
                 raise SystemExit("no first frame within 5 seconds")
-            received += os.read(master, 65536)
+            piece = os.read(master, 65536)
+            received += piece
+            # Answered as a terminal would, so that the program need not wait for it at the end.
+            os.write(master, b"\x1b[25;1R" * piece.count(b"\x1b[6n"))
         times.append(time.perf_counter() - start)
         peaks.append(peak_memory_kb(child.pid))
         os.write(master, b"!")
         child.wait()
         os.close(master)
     return times, peaks
+
+
+def measure(program, replay, workdir, term):
+    """The script run by the program and by the ncurses replay of its screens on one TERM:
+    (ours, theirs, peak memory of ours)."""
+    with open(os.path.join(workdir, "GRIXZARN.DAT"), "wb") as f:
+        f.write(SAVED_RECORD)
+    terminal = infocmp_terminal(term, WIDTH, HEIGHT)
+    ours, peak = run_script([program], workdir, term)
+    add_bounds(ours, terminal)
+    screens = os.path.join(workdir, "screens.txt")
+    write_screens(ours, screens)
+    # ncurses without the alternate screen, which the program does not use either.
+    terminfo = os.path.join(workdir, "terminfo")
+    subprocess.run(f"infocmp -x {term} | sed -e 's/smcup=[^,]*,//' "
+                   f"-e 's/rmcup=[^,]*,//' > {workdir}/entry && "
+                   f"tic -x -o {terminfo} {workdir}/entry", shell=True, check=True,
+                   capture_output=True)
+    theirs, _ = run_script([replay, screens], workdir, term, replaying=True,
+                           env={"TERMINFO": terminfo})
+    add_bounds(theirs, terminal)
+    return ours, theirs, peak
+
+
+def summary(program, replay, workdir, terms):
+    """One line a TERM: the whole script's bytes against its bound and against ncurses."""
+    print(f"The whole script in tmux at {WIDTH}x{HEIGHT}, UTF-8, for each TERM:")
+    header = (f"{'TERM':24} {'bound':>6} {'ours':>6} {'ratio':>6} {'2400 s':>7} "
+              f"{'ncurses':>8} {'vs ncurses':>10} {'target':>7}")
+    print(header)
+    print("-" * len(header))
+    checks = []
+    for term in terms:
+        ours, theirs, _ = measure(program, replay, workdir, term)
+        bound = sum(s.bound for s in ours)
+        sent = sum(len(s.sent) for s in ours)
+        their = sum(len(s.sent) for s in theirs)
+        target = script_target(term)
+        print(f"{term:24} {bound:6} {sent:6} {ratio(sent, bound):6.3f} "
+              f"{seconds(sent, 2400):7.2f} {their:8} {sent / their:10.2f} {target:7}")
+        checks.append((f"{term}: within {target} x its bound ({sent} <= "
+                       f"{target * bound:.0f})", sent <= target * bound))
+        checks.append((f"{term}: fewer bytes than ncurses ({sent} < {their})", sent < their))
+    print()
+    return checks
 
 
 def main():
@@ -262,54 +322,51 @@ def main():
     parser.add_argument("--quiet", action="store_true", help="leave the screens out")
     parser.add_argument("--bytes", action="store_true", help="print each step's bytes")
     parser.add_argument("--runs", type=int, default=30, help="runs for the start-up figures")
-    parser.add_argument("--term", default="tmux-256color", help="TERM inside tmux")
+    parser.add_argument("--term", action="append", help="TERM inside tmux (tmux-256color)")
+    parser.add_argument("--summary", action="store_true",
+                        help="one line for each TERM, no step table, no start-up figures")
     args = parser.parse_args()
     if not tmux_available():
         raise SystemExit("tmux is needed")
     program = os.path.abspath(args.program)
     replay = os.path.abspath(args.replay)
+    terms = args.term or ["tmux-256color"]
 
     workdir = tempfile.mkdtemp(prefix="grixzarn-bench-work-")
     try:
-        with open(os.path.join(workdir, "GRIXZARN.DAT"), "wb") as f:
-            f.write(SAVED_RECORD)
-        bce = has_bce(args.term)
-        ours, peak = run_script([program], workdir, args.term)
-        add_bounds(ours, bce)
-        screens = os.path.join(workdir, "screens.txt")
-        write_screens(ours, screens)
-        # ncurses without the alternate screen, which the program does not use either.
-        terminfo = os.path.join(workdir, "terminfo")
-        subprocess.run(f"infocmp -x {args.term} | sed -e 's/smcup=[^,]*,//' "
-                       f"-e 's/rmcup=[^,]*,//' > {workdir}/entry && "
-                       f"tic -x -o {terminfo} {workdir}/entry", shell=True, check=True,
-                       capture_output=True)
-        theirs, _ = run_script([replay, screens], workdir, args.term, replaying=True,
-                               env={"TERMINFO": terminfo})
-        add_bounds(theirs, bce)  # its own pens: ncurses leaves the default after each update
-        print(f"Bytes received by tmux at {WIDTH}x{HEIGHT}, TERM={args.term} "
-              f"({'with' if bce else 'without'} bce), UTF-8; ratios against the lower bound")
-        checks = report(ours, theirs, args.quiet, args.bytes)
+        if args.summary:
+            checks = summary(program, replay, workdir, terms)
+        else:
+            term = terms[0]
+            ours, theirs, peak = measure(program, replay, workdir, term)
+            bce = infocmp_terminal(term).bce
+            print(f"Bytes received by tmux at {WIDTH}x{HEIGHT}, TERM={term} "
+                  f"({'with' if bce else 'without'} bce), UTF-8; ratios against the bound")
+            checks = report(ours, theirs, args.quiet, args.bytes, script_target(term))
 
-        with open(os.path.join(workdir, "GRIXZARN.DAT"), "wb") as f:
-            f.write(SAVED_RECORD)
-        times, peaks = first_frame_and_memory(program, workdir, args.term, args.runs)
-        median_ms = statistics.median(times) * 1000
-        print(f"start to first frame over {args.runs} runs on a pty: median "
-              f"{median_ms:.2f} ms, fastest {min(times) * 1000:.2f} ms, slowest "
-              f"{max(times) * 1000:.2f} ms")
-        peak = max([peak, *peaks])
-        print(f"peak resident memory (VmHWM): {peak} kB over the script and the start-ups")
-        checks.append((f"start to first frame under 5 ms (median {median_ms:.2f} ms)",
-                       median_ms < 5))
-        checks.append((f"peak memory under 4 MB ({peak} kB)", peak * 1024 < 4_000_000))
+            with open(os.path.join(workdir, "GRIXZARN.DAT"), "wb") as f:
+                f.write(SAVED_RECORD)
+            times, peaks = first_frame_and_memory(program, workdir, term, args.runs)
+            median_ms = statistics.median(times) * 1000
+            print(f"start to first frame over {args.runs} runs on a pty: median "
+                  f"{median_ms:.2f} ms, fastest {min(times) * 1000:.2f} ms, slowest "
+                  f"{max(times) * 1000:.2f} ms")
+            peak = max([peak, *peaks])
+            print(f"peak resident memory (VmHWM): {peak} kB over the script and the start-ups")
+            checks.append((f"start to first frame under 5 ms (median {median_ms:.2f} ms)",
+                           median_ms < 5))
+            checks.append((f"peak memory under 4 MB ({peak} kB)", peak * 1024 < 4_000_000))
     finally:
         shutil.rmtree(workdir, ignore_errors=True)
 
+    print_checks(checks)
+    return 0
+
+
+def print_checks(checks):
     print()
     for text, passed in checks:
         print(f"{'met   ' if passed else 'MISSED'}  {text}")
-    return 0
 
 
 if __name__ == "__main__":

@@ -70,8 +70,10 @@ void Draw(const Screen& screen) {
   for (std::size_t row = 0; row < screen.text.size(); ++row) {
     const std::wstring& text = screen.text[row];
     for (std::size_t column = 0; column < text.size(); ++column) {
-      const int pair = alloc_pair(ColourAt(screen.foreground[row], column),
-                                  ColourAt(screen.background[row], column));
+      // A terminal without colours has the default pair alone.
+      const int pair = has_colors() ? alloc_pair(ColourAt(screen.foreground[row], column),
+                                                 ColourAt(screen.background[row], column))
+                                    : 0;
       const wchar_t glyph[] = {text[column], L'\0'};
       cchar_t cell;
       setcchar(&cell, glyph, A_NORMAL, static_cast<short>(pair), nullptr);
@@ -97,8 +99,10 @@ int main(int argc, char** argv) {
   noecho();
   // Let the optimiser scroll and insert or delete lines: its best for screens that move.
   idlok(stdscr, TRUE);
-  start_color();
-  use_default_colors();
+  if (has_colors()) {
+    start_color();
+    use_default_colors();
+  }
   const std::vector<Screen> screens = ReadScreens(argv[1], LINES);
   for (std::size_t i = 0; i < screens.size(); ++i) {
     if (i > 0) wgetch(stdscr);

@@ -2,7 +2,8 @@
 // the input, only on the time between bytes; a lone ESC becomes Esc; where no byte can
 // begin a sequence, each byte gives exactly one key; and what terminals send besides keys
 // (control strings, mouse and focus reports, replies to queries) never yields a key, however
-// it is split, and a control string not even across a long pause.
+// it is split, and a control string not even across a long pause; each answer to a position
+// request is counted once.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -40,18 +41,33 @@ std::vector<KeyEvent> TakeAll(KeyDecoder& decoder) {
   return keys;
 }
 
+// What the decoder made of its input: the keys, and the answers to position requests.
+struct Decoded {
+  std::vector<KeyEvent> keys;
+  int answers = 0;
+  friend bool operator==(const Decoded&, const Decoded&) = default;
+};
+
 // Feeds the pieces a short gap apart, then lets what is pending time out.
-std::vector<KeyEvent> Decode(Charset charset, const std::vector<std::string_view>& pieces) {
+Decoded DecodeAll(Charset charset, const std::vector<std::string_view>& pieces) {
   KeyDecoder decoder(charset);
+  Decoded decoded;
   Clock::time_point now = kStart;
   for (const std::string_view piece : pieces) {
     decoder.Feed(piece, now);
     decoder.Expire(now);  // nothing can be due yet
+    decoded.answers += decoder.TakeAnswers();
     now += kShortGap;
   }
   if (const auto deadline = decoder.deadline()) decoder.Expire(*deadline);
   Require(!decoder.deadline(), "nothing is pending once its time is up");
-  return TakeAll(decoder);
+  decoded.answers += decoder.TakeAnswers();
+  decoded.keys = TakeAll(decoder);
+  return decoded;
+}
+
+std::vector<KeyEvent> Decode(Charset charset, const std::vector<std::string_view>& pieces) {
+  return DecodeAll(charset, pieces).keys;
 }
 
 std::string Number(FuzzedDataProvider& input) {
@@ -64,6 +80,7 @@ struct Report {
   std::string bytes;
   std::size_t pause_from = 0;
   std::size_t pause_to = 0;
+  bool answer = false;  // to a position request
 };
 
 Report AnyReport(FuzzedDataProvider& input) {
@@ -99,8 +116,9 @@ Report AnyReport(FuzzedDataProvider& input) {
     case 4:
       r = input.ConsumeBool() ? "\x1b[I" : "\x1b[O";
       break;
-    case 5:  // cursor position
+    case 5:  // cursor position: the answer to a position request
       r = "\x1b[" + Number(input) + ";" + Number(input) + "R";
+      report.answer = true;
       break;
     case 6:  // device attributes
       r = std::string("\x1b[") + (input.ConsumeBool() ? "?" : ">") + Number(input) + ";" +
@@ -117,7 +135,8 @@ Report AnyReport(FuzzedDataProvider& input) {
   return report;
 }
 
-// Keys before it, the report, keys after it: the report adds no key and takes none away.
+// Keys before it, the report, keys after it: the report adds no key and takes none away,
+// and an answer to a position request is counted once, however the reads split it.
 void CheckReportIsNoKey(FuzzedDataProvider& input, Charset charset) {
   std::string before = input.ConsumeRandomLengthString(32);
   std::erase(before, '\x1b');  // an ESC before the report could join it
@@ -127,8 +146,8 @@ void CheckReportIsNoKey(FuzzedDataProvider& input, Charset charset) {
   const std::string shown = Visible(bytes);
 
   std::vector<KeyEvent> expected = Decode(charset, {before});
-  const std::vector<KeyEvent> tail = Decode(charset, {after});
-  expected.insert(expected.end(), tail.begin(), tail.end());
+  const Decoded tail = DecodeAll(charset, {after});
+  expected.insert(expected.end(), tail.keys.begin(), tail.keys.end());
 
   std::vector<std::string_view> pieces;
   for (std::size_t at = 0; at < bytes.size();) {
@@ -136,7 +155,10 @@ void CheckReportIsNoKey(FuzzedDataProvider& input, Charset charset) {
     pieces.push_back(std::string_view(bytes).substr(at, length));
     at += length;
   }
-  Require(Decode(charset, pieces) == expected, "a report or reply yields no key", shown);
+  const Decoded decoded = DecodeAll(charset, pieces);
+  Require(decoded.keys == expected, "a report or reply yields no key", shown);
+  Require(decoded.answers == tail.answers + (report.answer ? 1 : 0),
+          "an answer to a position request is counted once, wherever the reads cut it", shown);
 
   if (report.pause_from != 0) {
     const std::size_t cut = before.size() + input.ConsumeIntegralInRange(report.pause_from,
@@ -160,7 +182,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string bytes = input.ConsumeRandomLengthString(4096);
   const std::string shown = Visible(bytes);
 
-  const std::vector<KeyEvent> whole = Decode(charset, {bytes});
+  const Decoded decoded_whole = DecodeAll(charset, {bytes});
+  const std::vector<KeyEvent>& whole = decoded_whole.keys;
 
   // Split at points the fuzzer chooses.
   std::vector<std::string_view> pieces;
@@ -171,11 +194,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pieces.push_back(std::string_view(bytes).substr(at, length));
     at += length;
   }
-  Require(Decode(charset, pieces) == whole, "the split of the reads changes no key", shown);
+  Require(DecodeAll(charset, pieces) == decoded_whole,
+          "the split of the reads changes no key and no answer", shown);
 
   std::vector<std::string_view> single_bytes;
   for (std::size_t i = 0; i < bytes.size(); ++i) single_bytes.push_back(std::string_view(bytes).substr(i, 1));
-  Require(Decode(charset, single_bytes) == whole, "bytes one by one give the same keys", shown);
+  Require(DecodeAll(charset, single_bytes) == decoded_whole,
+          "bytes one by one give the same keys and answers", shown);
 
   // A pause longer than the timeout cuts the input into two inputs of their own, unless it
   // falls inside a control string, which waits for its end.

@@ -107,6 +107,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       input.PickValueInArray({ColourDepth::kSixteen, ColourDepth::kEight, ColourDepth::kNone});
   traits.scroll_region = input.ConsumeBool();
   traits.line_feed_keeps_column = input.ConsumeBool();
+  // What the entry lists beyond cursor addressing, in any combination.
+  for (bool* capability :
+       {&traits.erase_line, &traits.erase_display, &traits.erase_characters,
+        &traits.column_address, &traits.cursor_hiding, &traits.autowrap_off, &traits.scroll_up,
+        &traits.scroll_down, &traits.insert_lines, &traits.delete_lines}) {
+    *capability = input.ConsumeBool();
+  }
   const int columns = input.ConsumeIntegralInRange(1, 120);
   const int rows = input.ConsumeIntegralInRange(2, 40);
   Frame frame = vt::BlankFrame(columns, rows, input.ConsumeIntegral<std::uint8_t>());
@@ -120,12 +127,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int changes = input.ConsumeIntegralInRange(0, 6);
     for (int i = 0; i < changes; ++i) ChangeFrame(input, frame);
     if (input.ConsumeIntegralInRange(0, 15) == 0) {
-      // The terminal was resized and shows something else now.
+      // The terminal was resized and shows something else now; its attributes and modes
+      // stay as they were.
       shown_columns = input.ConsumeIntegralInRange(1, 120);
       shown_rows = input.ConsumeIntegralInRange(2, 40);
       terminal.presenter.Invalidate(shown_columns, shown_rows);
-      terminal.model =
-          vt::VtModel(vt::OptionsFor(traits, shown_columns, shown_rows));
+      terminal.model.Resize(shown_columns, shown_rows);
     }
 
     std::string out;

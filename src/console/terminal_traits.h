@@ -53,6 +53,28 @@ struct TerminalTraits {
   // and its answer arrives as input the program reads (the screen and the keyboard are one
   // device).
   bool cursor_style_asked = false;
+  // What the entry offers beyond cursor addressing; nothing else is sent. The defaults are
+  // what a terminal without an entry is taken to have.
+  // terminfo el, ed and ech: EL, ED and ECH. They blank in the current background only with
+  // bce; without colours any blank they give is the one wanted.
+  bool erase_line = true;
+  bool erase_display = true;
+  bool erase_characters = true;
+  // terminfo hpa in the form CHA (CSI n G): a move to a column.
+  bool column_address = true;
+  // terminfo civis and cnorm: the cursor can be hidden (DECTCEM). Where it cannot, it is
+  // kept where the model has it.
+  bool cursor_hiding = true;
+  // terminfo am without xenl: a glyph in the last column moves the cursor on at once (and
+  // scrolls the screen in its bottom right cell), so autowrap is off for the session
+  // (DECAWM). With xenl, or without am, it is left as it is.
+  bool autowrap_off = true;
+  // terminfo indn, rin, il and dl in their ECMA-48 forms: SU, SD, IL and DL (CSI n S, T, L,
+  // M), each of which moves the window's rows by any count in one sequence.
+  bool scroll_up = false;
+  bool scroll_down = false;
+  bool insert_lines = false;
+  bool delete_lines = false;
 };
 
 }  // namespace grixzarn

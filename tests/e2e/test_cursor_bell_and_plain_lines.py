@@ -14,8 +14,8 @@ import termios
 import time
 import unittest
 
-from tmux_harness import (BIN, start_recorded, temp_folder, tmux_available, wait_for_recording,
-                          wait_until)
+from tmux_harness import (BIN, read_recording, start_recorded, temp_folder, tmux_available,
+                          wait_for_recording, wait_until)
 
 PROMPT = "Number to dial: "
 DECSCUSR = re.compile(rb"\x1b\[(\d*) q")
@@ -38,8 +38,7 @@ def type_at_the_number_prompt(run, *steps):
 def recorded(recording, predicate):
     """The bytes recorded, once predicate(bytes) holds."""
     def read():
-        with open(recording, "rb") as f:
-            data = f.read()
+        data = read_recording(recording)
         return data if predicate(data) else None
     return wait_until(read, what="the recording")
 

@@ -85,10 +85,10 @@ STATE_FORMAT = " ".join("#{%s}" % name for name in (
     "scroll_region_upper", "scroll_region_lower"))
 
 # Everything the presenter sends: its CSI sequences (cursor moves and places, erasing,
-# colours, the scroll region, autowrap, cursor visibility and shape, cursor keys' mode),
-# reverse index and the keypad's mode; glyphs as UTF-8; CR, LF, BS and the bell. Nothing else
-# may reach the terminal.
-PRESENTER_SEQUENCE = re.compile(rb"\x1b\[\??[0-9;]*(?: q|[ABCDGHJKXmrhlc])|\x1b[M=>]")
+# shifting rows, colours, the scroll region, autowrap, cursor visibility and shape, cursor
+# keys' mode, the position request of the flow control), reverse index and the keypad's
+# mode; glyphs as UTF-8; CR, LF, BS and the bell. Nothing else may reach the terminal.
+PRESENTER_SEQUENCE = re.compile(rb"\x1b\[\??[0-9;]*(?: q|[ABCDGHJKLMSTXmnrhlc])|\x1b[M=>]")
 
 
 def foreign_output(recorded):

@@ -7,8 +7,8 @@ import re
 import unittest
 
 from expected_menu import MENU_LINES, expected_rows
-from tmux_harness import (TmuxRun, built_with_address_sanitizer, start_recorded, temp_folder,
-                          tmux_available, wait_for_recording, wait_until)
+from tmux_harness import (TmuxRun, built_with_address_sanitizer, read_recording, start_recorded,
+                          temp_folder, tmux_available, wait_for_recording, wait_until)
 
 EXAMPLES = os.path.join(os.path.dirname(__file__), "..", "..", "examples")
 
@@ -45,8 +45,7 @@ def proc_value(pid, name):
 
 def both_menus(recording):
     """The recorded bytes once they hold the menu twice; None before."""
-    with open(recording, "rb") as f:
-        recorded = f.read()
+    recorded = read_recording(recording)
     return recorded if recorded.count(b"(!) Abort!\r\n") == 2 else None
 
 

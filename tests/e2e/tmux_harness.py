@@ -89,12 +89,18 @@ def built_with_address_sanitizer():
         return b"__asan_init" in f.read()
 
 
+# Written to the terminal once the program has ended, so that a recording of the terminal's
+# input is known to hold everything the program sent: a window title, which changes nothing
+# on the screen.
+ENDED_MARK = b"\x1b]2;grixzarn ended\x07"
+
 WRAPPER = """#!/bin/sh
 control="$1"; shift
 stty -a > "$control/stty.before" 2>&1
 sh -c 'echo $$ > "$0/pid"; exec "$GRIXZARN_BIN" "$@"' "$control" "$@"
 echo $? > "$control/exit.code.tmp"
 stty -a > "$control/stty.after" 2>&1
+printf '\\033]2;grixzarn ended\\007' > /dev/tty 2>/dev/null
 mv "$control/exit.code.tmp" "$control/exit.code"
 exec sleep 3600
 """
@@ -305,18 +311,20 @@ def start_recorded(**options):
     return run, recording
 
 
-def recorded_through_the_end(recording):
-    """The bytes recorded, once they run through the program's last act (the cursor shown
-    after it was hidden); None before that."""
+def read_recording(recording):
+    """The bytes the program sent, as recorded so far (the mark of its end left out)."""
     with open(recording, "rb") as f:
-        recorded = f.read()
-    return recorded if recorded.rfind(b"\x1b[?25h") > recorded.rfind(b"\x1b[?25l") else None
+        return f.read().split(ENDED_MARK)[0]
 
 
 def wait_for_recording(recording, timeout=30.0):
-    """Waits until the recording holds the program's whole output; gives its bytes."""
-    return wait_until(lambda: recorded_through_the_end(recording), timeout,
-                      "the recording to hold the program's last bytes")
+    """Waits until the recording holds the program's whole output, through the mark the
+    wrapper writes once it has ended; gives the program's bytes."""
+    def through_the_end():
+        with open(recording, "rb") as f:
+            recorded = f.read()
+        return recorded.split(ENDED_MARK)[0] if ENDED_MARK in recorded else None
+    return wait_until(through_the_end, timeout, "the recording to hold the program's last bytes")
 
 
 def _apply_sgr(params, fg, bg):

@@ -16,6 +16,10 @@ constexpr int kShortestErasedTail = 3;
 
 }  // namespace
 
+bool ErasesGiveTheBlanksWanted(const TerminalTraits& traits) {
+  return traits.back_colour_erase || traits.colours == ColourDepth::kNone;
+}
+
 void TerminalPicture::Reset(int columns, int rows) {
   columns_ = columns;
   rows_ = rows;
@@ -61,7 +65,7 @@ void FramePainter::ChangePen(const Pen& pen) {
 }
 
 void FramePainter::EraseDisplay(Extent visible) {
-  out_ += sequences::kEraseDisplay;
+  out_ += state_.cursor == CursorPlace{1, 1} ? sequences::kEraseBelow : sequences::kEraseDisplay;
   const Cell blank = BlankIn(*state_.pen);
   for (int row = 1; row <= visible.rows; ++row) {
     for (int column = 1; column <= visible.columns; ++column)
@@ -71,25 +75,63 @@ void FramePainter::EraseDisplay(Extent visible) {
 
 void FramePainter::ScrollRegion(int shift) {
   const int bottom = state_.region_bottom;
-  // Any column of the row will do: column 1, where a line feed keeps the column known, or
-  // the cursor's own when that is cheaper to reach.
-  CursorPlace to{shift > 0 ? bottom : 1, 1};
-  if (const CursorPlace here{to.row, state_.cursor.column};
-      here.column != 0 &&
-      CursorMoveSize(state_.cursor, here, Rules()) < CursorMoveSize(state_.cursor, to, Rules())) {
-    to = here;
+  const int count = shift > 0 ? shift : -shift;
+  // LF, RI, DL and IL work from a row of the region's edge, any column of it: column 1,
+  // where a line feed keeps the column known, or the cursor's own when that is cheaper.
+  const auto start_on = [&](int row) {
+    CursorPlace to{row, 1};
+    if (const CursorPlace here{row, state_.cursor.column};
+        here.column != 0 &&
+        CursorMoveSize(state_.cursor, here, Rules()) < CursorMoveSize(state_.cursor, to, Rules())) {
+      to = here;
+    }
+    return to;
+  };
+  enum class Way { kSingleSteps, kScroll, kLines };
+  struct Option {
+    Way way;
+    CursorPlace start;
+    int size;
+  };
+  const CursorPlace edge = start_on(shift > 0 ? bottom : 1);
+  Option best{Way::kSingleSteps, edge,
+              CursorMoveSize(state_.cursor, edge, Rules()) + (shift > 0 ? count : 2 * count)};
+  if (shift > 0 ? traits_.scroll_up : traits_.scroll_down) {
+    const int size = sequences::CsiCountSize(count);
+    if (size < best.size) best = {Way::kScroll, state_.cursor, size};
   }
-  MoveTo(to);
-  if (shift > 0) {
-    out_.append(static_cast<std::size_t>(shift), sequences::kLineFeed);
-    if (to.column != 1 && !traits_.line_feed_keeps_column) state_.cursor.column = 0;
-  } else {
-    for (int i = 0; i < -shift; ++i) out_ += sequences::kReverseIndex;
+  if (shift > 0 ? traits_.delete_lines : traits_.insert_lines) {
+    const CursorPlace top = start_on(1);
+    const int size = CursorMoveSize(state_.cursor, top, Rules()) + sequences::CsiCountSize(count);
+    if (size < best.size) best = {Way::kLines, top, size};
   }
-  // Rows scrolled in take the current background only where erasing does.
-  std::optional<Cell> blank;
-  if (traits_.back_colour_erase && state_.pen) blank = BlankIn(*state_.pen);
-  state_.picture.Scroll(1, bottom, shift, blank);
+  switch (best.way) {
+    case Way::kSingleSteps:
+      MoveTo(best.start);
+      if (shift > 0) {
+        out_.append(static_cast<std::size_t>(count), sequences::kLineFeed);
+        if (best.start.column != 1 && !traits_.line_feed_keeps_column) state_.cursor.column = 0;
+      } else {
+        for (int i = 0; i < count; ++i) out_ += sequences::kReverseIndex;
+      }
+      break;
+    case Way::kScroll:  // the cursor stays where it is
+      sequences::AppendCsiCount(out_, count, shift > 0 ? sequences::kScrollUp
+                                                       : sequences::kScrollDown);
+      break;
+    case Way::kLines:
+      MoveTo(best.start);
+      sequences::AppendCsiCount(out_, count, shift > 0 ? sequences::kDeleteLines
+                                                       : sequences::kInsertLines);
+      state_.cursor.column = 0;  // terminals differ on whether these return the carriage
+      break;
+  }
+  state_.picture.Scroll(1, bottom, shift, ScrolledInBlank());
+}
+
+std::optional<Cell> FramePainter::ScrolledInBlank() const {
+  if (!ErasesGiveTheBlanksWanted(traits_) || !state_.pen) return std::nullopt;
+  return BlankIn(*state_.pen);
 }
 
 void FramePainter::PaintChanges(const Frame& frame, Extent visible, const std::vector<int>& rows,
@@ -146,7 +188,7 @@ void FramePainter::MoveToCell(const Frame& frame, int row, int column) {
 }
 
 int FramePainter::EraseFrom(const Frame& frame, int row, int column, int columns) {
-  if (!traits_.back_colour_erase) return 0;
+  if (!ErasesGiveTheBlanksWanted(traits_)) return 0;
   const Cell& first = frame.At(row, column);
   if (!glyphs_.IsBlank(first.glyph)) return 0;
   int span_end = column;
@@ -161,14 +203,15 @@ int FramePainter::EraseFrom(const Frame& frame, int row, int column, int columns
     if (!Shows(frame, row, c)) last_changed = c;
   }
   const int length = last_changed - column + 1;
-  if (span_end == columns && length >= kShortestErasedTail) {
+  if (traits_.erase_line && span_end == columns && length >= kShortestErasedTail) {
     MoveToCell(frame, row, column);
     ChangePen(PenFor(first));
     out_ += sequences::kEraseToLineEnd;
     for (int c = column; c <= columns; ++c) state_.picture.Set(row, c, frame.At(row, c));
     return columns - column + 1;
   }
-  if (length > sequences::CsiCountSize(length) + kExtraMoveAfterErase) {
+  if (traits_.erase_characters &&
+      length > sequences::CsiCountSize(length) + kExtraMoveAfterErase) {
     MoveToCell(frame, row, column);
     ChangePen(PenFor(first));
     sequences::AppendCsiCount(out_, length, sequences::kEraseCharacters);

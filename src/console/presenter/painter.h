@@ -50,9 +50,15 @@ struct TerminalState {
   TerminalPicture picture;
   CursorPlace cursor;
   std::optional<Pen> pen;
-  // The bottom row of the scroll region set from row 1; 0 when unknown.
+  // The bottom row of the scroll region, which starts at row 1: the terminal's last row
+  // while none is set, as at the start of a session; 0 when unknown.
   int region_bottom = 0;
 };
+
+// Whether an erase (EL, ECH, ED) or a shift of the window leaves the blank the frame wants:
+// with bce in the current background, and without colours the terminal's own blank, which
+// is the only one there is.
+bool ErasesGiveTheBlanksWanted(const TerminalTraits& traits);
 
 // The part of the frame the terminal has room for.
 struct Extent {
@@ -76,10 +82,12 @@ class FramePainter {
   // current colours.
   void MoveToCell(const Frame& frame, int row, int column);
   void ChangePen(const Pen& pen);
-  // Blanks the whole screen in the pen's background (terminals with bce only).
+  // Blanks the whole screen in the pen's background (ED, where ErasesGiveTheBlanksWanted).
   void EraseDisplay(Extent visible);
-  // Scrolls rows 1..region_bottom up by `shift` rows (down when negative) with line feeds
-  // on the region's bottom row or reverse indexes on its top row.
+  // Scrolls rows 1..region_bottom up by `shift` rows (down when negative) the cheapest way
+  // the terminal has, the move to where it must start included: line feeds on the region's
+  // bottom row or reverse indexes on its top row; SU or SD from anywhere; DL or IL on its
+  // top row.
   void ScrollRegion(int shift);
   // Writes every visible cell whose picture differs from the frame, row by row from the top,
   // or only on `rows` in their order where given. Appends the rows that needed painting to
@@ -100,7 +108,11 @@ class FramePainter {
   }
   // The pen that shows a cell with the fewest changes: a blank keeps the foreground.
   Pen PenFor(const Cell& cell) const;
-  MoveRules Rules() const { return {state_.region_bottom, traits_.line_feed_keeps_column}; }
+  MoveRules Rules() const {
+    return {state_.region_bottom, traits_.line_feed_keeps_column, traits_.column_address};
+  }
+  // The blank that rows scrolled in hold, where the terminal tells it.
+  std::optional<Cell> ScrolledInBlank() const;
 
   const GlyphTable& glyphs_;
   const TerminalTraits& traits_;

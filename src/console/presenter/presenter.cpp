@@ -14,9 +14,8 @@ namespace {
 constexpr std::size_t kRowsForCursorRowFirst = 4;
 // How many shifts of the window are tried, the best matching first.
 constexpr int kShiftsTried = 2;
-// Erasing the screen is tried when the cells as they stand cost more than this many bytes
-// a row, about what erasing each row to its end costs.
-constexpr int kErasedScreenBytesPerRow = 4;
+// The fewest bytes erasing the screen costs (ED 0 from home).
+constexpr int kShortestScreenErase = 3;
 
 // The background most blank cells of rows first..last show: the one worth erasing to.
 std::uint8_t CommonBlankBackground(const Frame& frame, int first_row, int last_row, int columns,
@@ -51,15 +50,14 @@ std::string Presenter::EnterSession(int columns, int rows) {
   std::string out;
   state_ = TerminalState{};
   state_.picture.Reset(columns, rows);
-  if (const int bottom = RegionBottomFor(rows); bottom != 0) {
-    sequences::AppendScrollRegion(out, 1, bottom);
-    state_.region_bottom = bottom;
-  }
-  out += sequences::kAutowrapOff;
-  out += sequences::kCursorHidden;
+  // The whole screen scrolls, as a session finds it; the window gets a region of its own
+  // when it first shifts.
+  state_.region_bottom = TerminalRows(rows);
+  if (traits_.autowrap_off) out += sequences::kAutowrapOff;
+  if (traits_.cursor_hiding) out += sequences::kCursorHidden;
   out += traits_.keypad_on;
   modes_known_ = true;
-  cursor_visible_ = false;
+  cursor_visible_ = !traits_.cursor_hiding;
   cursor_shape_.reset();
   return out;
 }
@@ -79,7 +77,11 @@ void Presenter::Present(const Frame& model, std::string& out) {
 
 void Presenter::Invalidate(int terminal_columns, int terminal_rows) {
   terminal_ = Extent{std::max(1, terminal_columns), std::max(1, terminal_rows)};
+  // A resize keeps the colours the terminal was set to; what it shows, where its cursor is
+  // and its scroll region are unknown.
+  const std::optional<Pen> pen = state_.pen;
   state_ = TerminalState{};
+  state_.pen = pen;
   modes_known_ = false;
   cursor_visible_.reset();
   cursor_shape_.reset();
@@ -96,15 +98,23 @@ std::string Presenter::LeaveSession(const Frame& last) {
 }
 
 std::string Presenter::LeaveSessionBytes(const Frame& last) const {
-  std::string out = sequences::kResetAttributes;
-  if (traits_.scroll_region) out += sequences::kWholeScreenRegion;
-  out += sequences::kAutowrapOn;
+  std::string out;
+  // Without colours the only attributes ever sent are the reset itself.
+  if (state_.pen && traits_.colours != ColourDepth::kNone) out += sequences::kResetAttributes;
+  const bool region_given_back =
+      traits_.scroll_region && state_.region_bottom != TerminalRows(last.rows);
+  if (region_given_back) out += sequences::kWholeScreenRegion;
+  if (traits_.autowrap_off) out += sequences::kAutowrapOn;
   if (cursor_shape_changed_) AppendCursorShapeGivenBack(out);
   const Viewport viewport = ViewportFor(last).value_or(Viewport{1, 1, last.rows, last.columns});
-  sequences::AppendCursorPosition(
-      out, std::clamp(last.cursor_row - viewport.first_row + 1, 1, viewport.rows),
-      std::clamp(last.cursor_column - viewport.first_column + 1, 1, viewport.columns));
-  out += sequences::kCursorShown;
+  const CursorPlace place{
+      std::clamp(last.cursor_row - viewport.first_row + 1, 1, viewport.rows),
+      std::clamp(last.cursor_column - viewport.first_column + 1, 1, viewport.columns)};
+  // Giving the region back homes the cursor; otherwise it may stand there already.
+  if (region_given_back || state_.cursor != place) {
+    sequences::AppendCursorPosition(out, place.row, place.column);
+  }
+  if (traits_.cursor_hiding) out += sequences::kCursorShown;
   out += traits_.keypad_off;
   return out;
 }
@@ -159,15 +169,23 @@ int Presenter::RegionBottomFor(int rows) const {
 
 void Presenter::RestoreModes(const Frame& frame, std::string& out) {
   if (!modes_known_) {
-    out += sequences::kAutowrapOff;
+    if (traits_.autowrap_off) out += sequences::kAutowrapOff;
     modes_known_ = true;
   }
-  const int bottom = RegionBottomFor(frame.rows);
-  if (bottom != 0 && state_.region_bottom != bottom) {
-    sequences::AppendScrollRegion(out, 1, bottom);
-    state_.cursor = {};  // DECSTBM homes the cursor, on some terminals to the region's origin
+  if (state_.region_bottom == 0) {
+    // After a resize the region may be as it was or reset: the whole screen again, which
+    // makes relative moves safe once more.
+    const int rows = TerminalRows(frame.rows);
+    if (traits_.scroll_region && rows >= 2) {  // a region has two rows at least
+      out += sequences::kWholeScreenRegion;
+      state_.cursor = {1, 1};  // DECSTBM homes the cursor
+    }
+    state_.region_bottom = rows;
   }
-  state_.region_bottom = bottom;
+}
+
+int Presenter::TerminalRows(int frame_rows) const {
+  return terminal_ ? terminal_->rows : frame_rows;
 }
 
 Presenter::Attempt Presenter::Try(const Frame& frame, Extent visible,
@@ -184,6 +202,11 @@ Presenter::Attempt Presenter::Try(const Frame& frame, Extent visible,
     painter.EraseDisplay(visible);
   }
   if (preparation.shift != 0) {
+    if (const int window = RegionBottomFor(frame.rows); attempt.state.region_bottom != window) {
+      sequences::AppendScrollRegion(attempt.bytes, 1, window);
+      attempt.state.region_bottom = window;
+      attempt.state.cursor = {1, 1};  // DECSTBM homes it, to row 1 with or without DECOM
+    }
     if (preparation.scroll_background && attempt.state.pen) {
       painter.ChangePen({attempt.state.pen->foreground, *preparation.scroll_background});
     }
@@ -191,8 +214,9 @@ Presenter::Attempt Presenter::Try(const Frame& frame, Extent visible,
   }
   painter.PaintChanges(frame, visible, preparation.rows, attempt.rows_painted);
   // A hidden cursor stays wherever painting left it: nobody sees it, and the place is sent
-  // once it shows again, or when the session ends.
-  if (frame.cursor_visible) {
+  // once it shows again, or when the session ends. One that cannot be hidden stays where the
+  // model has it.
+  if (frame.cursor_visible || !traits_.cursor_hiding) {
     painter.MoveToCell(frame, std::clamp(frame.cursor_row, 1, visible.rows),
                        std::clamp(frame.cursor_column, 1, visible.columns));
   }
@@ -221,7 +245,7 @@ void Presenter::PaintCells(const Frame& frame, Extent visible, std::string& out)
     keep_cheaper(Try(frame, visible, {false, 0, std::nullopt, std::move(rows)}));
   }
   // Scrolling pays only where rows changed: more bytes than a row has cells.
-  const int window = state_.region_bottom;
+  const int window = RegionBottomFor(frame.rows);
   if (window != 0 && static_cast<int>(best.bytes.size()) > visible.columns) {
     for (const int shift :
          ShiftsWorthTrying(state_.picture, frame, glyphs_, window, visible.columns, kShiftsTried)) {
@@ -239,10 +263,10 @@ void Presenter::PaintCells(const Frame& frame, Extent visible, std::string& out)
     }
   }
   // A screen that changes mostly to blanks may be cheaper erased whole and then drawn; not
-  // when writing its glyphs alone, one byte each at least, would cost more.
-  if (traits_.back_colour_erase &&
-      static_cast<int>(best.bytes.size()) > visible.rows * kErasedScreenBytesPerRow &&
-      GlyphCount(frame, visible, glyphs_) < static_cast<int>(best.bytes.size())) {
+  // when the erase and writing its glyphs alone, one byte each at least, would cost more.
+  if (ErasesGiveTheBlanksWanted(traits_) && traits_.erase_display &&
+      GlyphCount(frame, visible, glyphs_) + kShortestScreenErase <
+          static_cast<int>(best.bytes.size())) {
     keep_cheaper(Try(frame, visible, {true, 0, std::nullopt}));
   }
   out += best.bytes;
@@ -270,7 +294,7 @@ void Presenter::SetCursorLook(const Frame& frame, std::string& out) {
 }
 
 void Presenter::SetCursorVisible(bool visible, std::string& out) {
-  if (cursor_visible_ == visible) return;
+  if (!traits_.cursor_hiding || cursor_visible_ == visible) return;
   out += visible ? sequences::kCursorShown : sequences::kCursorHidden;
   cursor_visible_ = visible;
 }

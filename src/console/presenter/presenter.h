@@ -19,9 +19,10 @@ class Presenter {
  public:
   explicit Presenter(TerminalTraits traits);
 
-  // Bytes that set the terminal up for a model screen of columns x rows: scroll region
-  // (DECSTBM) set to the text window rows 1..rows-1 where the terminal has one, autowrap off
-  // (DECAWM), cursor hidden, keypad transmit mode on (smkx).
+  // Bytes that set the terminal up for a model screen of columns x rows, each where the
+  // terminal needs it and has it: autowrap off (DECAWM), cursor hidden (DECTCEM), keypad
+  // transmit mode on (smkx). The scroll region (DECSTBM) that keeps the last row still is set
+  // only when the window first shifts.
   std::string EnterSession(int columns, int rows);
   // Appends the bytes that turn what the terminal shows into `frame`, in the colours the
   // terminal has (see ReducedAttribute). The first call (and the first after Invalidate)
@@ -33,11 +34,11 @@ class Presenter {
   // the next Present repaints everything. A terminal smaller than the frame shows the part
   // of it that ViewportOf gives.
   void Invalidate(int terminal_columns, int terminal_rows);
-  // Bytes that give the terminal back: attributes reset, scroll region and autowrap
-  // restored, the cursor shape as the terminal had it where the session changed it (by the
-  // entry's Se, else the style the terminal reported, else its default), the cursor put
-  // where the frame's cursor is (a cursor one past the last column sits on the last column)
-  // and shown, keypad transmit mode off (rmkx).
+  // Bytes that give the terminal back, undoing what the session changed: attributes reset,
+  // scroll region and autowrap restored, the cursor shape as the terminal had it where the
+  // session changed it (by the entry's Se, else the style the terminal reported, else its
+  // default), the cursor put where the frame's cursor is (a cursor one past the last column
+  // sits on the last column) and shown, keypad transmit mode off (rmkx).
   std::string LeaveSession(const Frame& last);
   // The bytes LeaveSession would send, leaving the presenter as it is: composed ahead for a
   // crash, which cannot compose them.
@@ -55,7 +56,9 @@ class Presenter {
   // The bottom row of the scroll region the frame wants, 0 when the terminal has no room
   // for one that leaves the last row out.
   int RegionBottomFor(int rows) const;
-  // Autowrap off and the scroll region, when a reset or a resize may have changed them.
+  // The terminal's rows, a frame's where it has not been told its size.
+  int TerminalRows(int frame_rows) const;
+  // Autowrap off and a known scroll region, when a resize may have changed them.
   void RestoreModes(const Frame& frame, std::string& out);
   // What is done before the changed cells are painted.
   struct Preparation {

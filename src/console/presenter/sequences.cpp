@@ -49,7 +49,7 @@ int CursorPositionSize(int row, int column) {
 
 void AppendScrollRegion(std::string& out, int top, int bottom) {
   out += "\x1b[";
-  AppendDecimal(out, top);
+  if (top != 1) AppendDecimal(out, top);
   out += ';';
   AppendDecimal(out, bottom);
   out += 'r';
@@ -206,10 +206,14 @@ struct HorizontalStep {
   int size;
 };
 
-HorizontalStep CheapestOnRow(int from_column, int column) {
+// Larger than any move: a step that cannot be taken.
+constexpr int kImpossible = 1 << 20;
+
+HorizontalStep CheapestOnRow(int from_column, int column, const MoveRules& rules) {
   if (from_column == column) return {Horizontal::kStay, 0};
   if (column == 1) return {Horizontal::kReturn, 1};
-  HorizontalStep best{Horizontal::kAbsolute, CsiCountSize(column)};
+  HorizontalStep best{Horizontal::kAbsolute,
+                      rules.column_address ? CsiCountSize(column) : kImpossible};
   if (from_column == 0) return best;
   const int distance = column > from_column ? column - from_column : from_column - column;
   const HorizontalStep relative{column > from_column ? Horizontal::kForward : Horizontal::kBackward,
@@ -230,7 +234,7 @@ Plan CheapestPlan(CursorPlace from, CursorPlace to, const MoveRules& rules) {
   const int count = VerticalSteps(from, to.row, rules, steps);
   for (int i = 0; i < count; ++i) {
     const VerticalStep& v = steps[static_cast<std::size_t>(i)];
-    const HorizontalStep h = CheapestOnRow(v.column_after, to.column);
+    const HorizontalStep h = CheapestOnRow(v.column_after, to.column, rules);
     if (v.size + h.size < best.size) {
       best = {false, v.kind, h.kind, v.column_after, v.size + h.size};
     }
@@ -255,7 +259,8 @@ void AppendPenChange(const std::optional<Pen>& from, const Pen& to, ColourDepth 
   out += "\x1b[";
   for (std::size_t i = 0; i < p.count; ++i) {
     if (i > 0) out += ';';
-    sequences::AppendDecimal(out, p.values[i]);
+    // An empty parameter is 0: the reset before the colours costs its separator alone.
+    if (p.values[i] != kReset) sequences::AppendDecimal(out, p.values[i]);
   }
   out += 'm';
 }

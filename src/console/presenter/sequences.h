@@ -35,10 +35,15 @@ inline constexpr char kCursorForward = 'C';      // CUF
 inline constexpr char kCursorBackward = 'D';     // CUB
 inline constexpr char kCharacterAbsolute = 'G';  // CHA
 inline constexpr char kEraseCharacters = 'X';    // ECH
+inline constexpr char kScrollUp = 'S';           // SU
+inline constexpr char kScrollDown = 'T';         // SD
+inline constexpr char kInsertLines = 'L';        // IL
+inline constexpr char kDeleteLines = 'M';        // DL
 
 inline constexpr const char* kReverseIndex = "\x1bM";        // RI
 inline constexpr const char* kEraseToLineEnd = "\x1b[K";     // EL 0
 inline constexpr const char* kEraseDisplay = "\x1b[2J";      // ED 2
+inline constexpr const char* kEraseBelow = "\x1b[J";         // ED 0: from the cursor on
 inline constexpr const char* kAutowrapOff = "\x1b[?7l";      // DECAWM reset
 inline constexpr const char* kAutowrapOn = "\x1b[?7h";       // DECAWM set
 inline constexpr const char* kCursorHidden = "\x1b[?25l";    // DECTCEM reset
@@ -46,7 +51,8 @@ inline constexpr const char* kCursorShown = "\x1b[?25h";     // DECTCEM set
 inline constexpr const char* kResetAttributes = "\x1b[m";    // SGR, 0 by default
 inline constexpr const char* kWholeScreenRegion = "\x1b[r";  // DECSTBM, defaults
 
-// DECSTBM: scrolling confined to rows top..bottom. The terminal then homes the cursor.
+// DECSTBM: scrolling confined to rows top..bottom, a top of 1 left out as the default. The
+// terminal then homes the cursor: to row 1 here, whether or not origin mode is set.
 void AppendScrollRegion(std::string& out, int top, int bottom);
 
 // DECSCUSR (CSI Ps SP q): 0 the terminal's default, 1 blinking block, 3 blinking underline.
@@ -73,9 +79,10 @@ struct Pen {
 
 // Appends one SGR that takes the terminal from `from` to `to`, holding only what differs;
 // nothing when nothing does. An unknown `from` (another program may have left bold,
-// underline or reverse video on) gets a reset followed by both colours; without colours, the
-// reset alone. On eight colours, bold (1) or normal intensity (22) comes with the foreground
-// where its brightness changes.
+// underline or reverse video on) gets a reset followed by both colours, the reset as an
+// empty first parameter (CSI ; 9 7 ; 4 0 m); without colours, the reset alone. On eight
+// colours, bold (1) or normal intensity (22) comes with the foreground where its brightness
+// changes.
 void AppendPenChange(const std::optional<Pen>& from, const Pen& to, ColourDepth depth,
                      std::string& out);
 
@@ -102,10 +109,12 @@ struct MoveRules {
   // A line feed keeps the column (output post-processing off); otherwise it may return the
   // carriage too (ONLCR), and after one the column counts as known only when it was 1.
   bool line_feed_keeps_column = false;
+  // CHA may be sent (terminfo hpa); otherwise a column is reached from an unknown one by CUP.
+  bool column_address = true;
 };
 
 // Appends the shortest way found from `from` to `to` (both parts of `to` known): CUP; on the
-// row CR, CHA, CUF, CUB or backspaces; between rows CUD, CUU, line feeds or reverse indexes
+// row CR, CHA (where allowed), CUF, CUB or backspaces; between rows CUD, CUU, line feeds or reverse indexes
 // followed by a move on the row.
 void AppendCursorMove(CursorPlace from, CursorPlace to, const MoveRules& rules, std::string& out);
 

@@ -64,7 +64,7 @@ Charset LocaleCharset() {
 // reason: a larger terminal shows the model in its top left corner.
 constexpr int kLargestScreenSide = 1000;
 
-// Whether the screen and the keyboard are one terminal device.
+// Whether the keys are read from the terminal the screen is shown on.
 bool OneDevice(const Terminal& screen, const Terminal* keyboard) {
   struct stat screen_device {}, keyboard_device {};
   return keyboard != nullptr && fstat(screen.fd(), &screen_device) == 0 &&
@@ -117,7 +117,12 @@ ConsoleSession::ConsoleSession() {
     // An answer the keyboard does not read would reach whoever reads the screen's terminal.
     profile.traits.cursor_style_asked =
         profile.traits.cursor_style_asked && OneDevice(*screen_tty_, keyboard);
-    display_.emplace(*screen_tty_, *screen_, profile.traits);
+    // The answers to position requests come back as input: only where it is read here. A
+    // frame held back for the line's speed is sent when the wait for a key ends in time,
+    // which only the terminal's keyboard does.
+    const FlowSettings flow{profile.answers_position && OneDevice(*screen_tty_, keyboard),
+                            keyboard != nullptr ? LineBytesPerSecond(screen_tty_->fd()) : 0};
+    display_.emplace(*screen_tty_, *screen_, profile.traits, flow);
   }
   hold_.emplace(signals_, keyboard_tty_ ? &*keyboard_tty_ : nullptr,
                 display_ ? &*display_ : nullptr, screen_tty_ ? &*screen_tty_ : nullptr);
@@ -136,9 +141,11 @@ ConsoleSession::ConsoleSession() {
     auto cursor_style_reported = [this](int style) {
       if (display_) display_->CursorStyleReported(style);
     };
-    keys_ = std::make_unique<TerminalKeyboard>(*keyboard_tty_, charset, std::move(profile.keys),
-                                               signals_, show, attend, ring,
-                                               cursor_style_reported);
+    auto keyboard = std::make_unique<TerminalKeyboard>(
+        *keyboard_tty_, charset, std::move(profile.keys), signals_, show, attend, ring,
+        cursor_style_reported, display_ ? &display_->flow() : nullptr);
+    if (display_) display_->SetCatchUp([reader = keyboard.get()] { reader->AwaitAnswer(); });
+    keys_ = std::move(keyboard);
   } else {
     keys_ = std::make_unique<StdinKeyInput>(STDIN_FILENO, signals_, show, attend);
   }

@@ -2,21 +2,31 @@
 
 namespace grixzarn {
 
-Display::Display(const Terminal& terminal, TextScreen& screen, TerminalTraits traits)
-    : terminal_(terminal), screen_(screen), presenter_(traits) {}
+Display::Display(const Terminal& terminal, TextScreen& screen, TerminalTraits traits,
+                 FlowSettings flow)
+    : terminal_(terminal), screen_(screen), presenter_(traits), flow_(flow) {}
 
 void Display::Begin() {
   TakeTerminalSize();
-  terminal_.Write(presenter_.EnterSession(screen_.columns(), screen_.rows()));
+  const FlowControl::Clock::time_point now = FlowControl::Clock::now();
+  std::string modes = presenter_.EnterSession(screen_.columns(), screen_.rows());
+  flow_.Sending(modes.size(), now, false);
+  modes += flow_.Probe(now);
+  terminal_.Write(modes);
   begun_ = true;
+  ending_ = false;
 }
 
 void Display::Show() {
   if (!begun_) return;
+  const FlowControl::Clock::time_point now = FlowControl::Clock::now();
+  // Held back while the terminal catches up: a later call sends the state the model has then.
+  if (!flow_.MaySend(now) && !ending_) return;
   out_.clear();
   presenter_.Present(screen_.frame(), out_);
   // The only control byte sent for its own sake.
   if (bells_.Ring(screen_.TakeBells(), BellBurst::Clock::now())) out_ += '\a';
+  out_ += flow_.Sending(out_.size(), now, !ending_);
   terminal_.Write(out_);
 }
 
@@ -28,8 +38,13 @@ void Display::Resized() {
 
 void Display::End() {
   if (!begun_) return;
+  if (catch_up_) catch_up_();
+  ending_ = true;
   Show();
-  terminal_.Write(presenter_.LeaveSession(screen_.frame()));
+  ending_ = false;
+  const std::string modes = presenter_.LeaveSession(screen_.frame());
+  terminal_.Write(modes);
+  flow_.Sending(modes.size(), FlowControl::Clock::now(), false);
   begun_ = false;
 }
 

@@ -257,6 +257,12 @@ void KeyDecoder::StartSequence(State state, SequenceForm form) {
 void KeyDecoder::FinishSequence(std::uint8_t final) {
   sequence_.final = final;
   state_ = State::kGround;
+  if (IsPositionReport(sequence_)) {
+    // An ESC just before it was the Esc key, typed as the answer came.
+    if (sequence_.escape_prefixed) Emit(Ordinary(kEsc));
+    ++answers_;
+    return;
+  }
   // The terminal's own strings first; rxvt's Alt (a second ESC before one) only by the table.
   std::optional<KeyEvent> key;
   if (!sequence_.escape_prefixed) key = KeyStringKey();

@@ -76,6 +76,10 @@ class KeyDecoder {
   // answer to DECRQSS for DECSCUSR, DCS 1 $ r Ps SP q ST, read and dropped like every other
   // control string, but for this.
   std::optional<int> TakeCursorStyleReport() { return std::exchange(cursor_style_report_, {}); }
+  // Cursor position reports (CSI r ; c R) read since the last call: the terminal's answers to
+  // a position request, counted whenever they come and however the reads split them, even
+  // while type-ahead is dropped. xterm's F3 with a modifier is spelt the same and counts too.
+  int TakeAnswers() { return std::exchange(answers_, 0); }
 
  private:
   enum class State : std::uint8_t {
@@ -140,6 +144,7 @@ class KeyDecoder {
   Clock::time_point last_byte_time_{};
   Clock::time_point now_{};
   TypeAhead keys_;
+  int answers_ = 0;
 };
 
 }  // namespace grixzarn

@@ -192,10 +192,7 @@ std::optional<KeyEvent> KeyForSequence(const EscapeSequence& sequence) {
   // CSI r ; c R is a cursor position report, the late reply to another program's query. It
   // is also how xterm spells F3 with a modifier (CSI 1 ; m R). The report wins: those keys
   // are lost, where a report taken for a key would act as one.
-  if (sequence.form == SequenceForm::kCsi && sequence.final == 'R' &&
-      sequence.parameter_count == 2) {
-    return std::nullopt;
-  }
+  if (IsPositionReport(sequence)) return std::nullopt;
   if (sequence.form == SequenceForm::kSs3 && sequence.parameter_count == 0) {
     if (auto keypad = KeypadKey(sequence.final)) return keypad;
   }
@@ -227,6 +224,11 @@ std::optional<KeyEvent> KeyForSequence(const EscapeSequence& sequence) {
   unsigned modifiers = (modifier_parameter - 1) | implied_modifiers | spelling->implied_modifiers;
   if (sequence.escape_prefixed) modifiers |= kAlt;
   return Extended(PcScanCode(spelling->key, modifiers));
+}
+
+bool IsPositionReport(const EscapeSequence& sequence) {
+  return !sequence.foreign && sequence.form == SequenceForm::kCsi && sequence.final == 'R' &&
+         sequence.parameter_count == 2;
 }
 
 std::optional<KeyEvent> KeyAfterEscape(std::uint8_t byte) {

@@ -47,6 +47,9 @@ struct KeyString {
 // The PC key a sequence stands for; nullopt when it stands for none of ours.
 std::optional<KeyEvent> KeyForSequence(const EscapeSequence& sequence);
 
+// A cursor position report, CSI r ; c R: the answer to a position request (DSR 6).
+bool IsPositionReport(const EscapeSequence& sequence);
+
 // The key that ESC followed by this byte stands for: Alt with a letter or a digit row key
 // (either case), or Shift-Tab for ESC Tab (what the Linux console sends for it); nullopt for
 // any other byte.

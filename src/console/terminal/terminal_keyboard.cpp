@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -15,14 +16,16 @@ TerminalKeyboard::TerminalKeyboard(const Terminal& terminal, Charset charset,
                                    std::vector<KeyString> key_strings,
                                    const SignalWatch& signals, std::function<void()> show,
                                    std::function<void()> attend, std::function<void()> ring,
-                                   std::function<void(int)> cursor_style_reported)
+                                   std::function<void(int)> cursor_style_reported,
+                                   FlowControl* flow)
     : terminal_(terminal),
       decoder_(charset, std::move(key_strings)),
       signals_(signals),
       show_(std::move(show)),
       attend_(std::move(attend)),
       ring_(std::move(ring)),
-      cursor_style_reported_(std::move(cursor_style_reported)) {}
+      cursor_style_reported_(std::move(cursor_style_reported)),
+      flow_(flow) {}
 
 KeyEvent TerminalKeyboard::NextKey(CallSite) { return *Next(std::nullopt); }
 
@@ -43,10 +46,30 @@ std::optional<KeyEvent> TerminalKeyboard::Next(
     // Nothing typed ahead: this is the moment to show the screen, once for all the keys
     // that were handled since the last wait.
     show_();
-    auto wake = decoder_.deadline();
+    auto wake = WaitDeadline();
     if (until && (!wake || *until < *wake)) wake = until;
     WaitForInput(terminal_.fd(), signals_.wake_fd(), wake);
   }
+}
+
+void TerminalKeyboard::AwaitAnswer() noexcept {
+  if (flow_ == nullptr) return;
+  try {
+    while (flow_->Awaiting(KeyDecoder::Clock::now())) {
+      // The signals wait for the next key wait; their pipe alone would end every poll here.
+      WaitForInput(terminal_.fd(), -1, flow_->deadline());
+      ReadAvailable();
+    }
+  } catch (...) {
+    // The terminal is gone (SignalEnding from the read): no answer can come any more.
+  }
+}
+
+std::optional<KeyDecoder::Clock::time_point> TerminalKeyboard::WaitDeadline() const {
+  const auto keys = decoder_.deadline();
+  const auto flow = flow_ != nullptr ? flow_->deadline() : std::nullopt;
+  if (!keys || !flow) return keys ? keys : flow;
+  return std::min(*keys, *flow);
 }
 
 void TerminalKeyboard::DiscardTypeAhead() {
@@ -63,6 +86,9 @@ void TerminalKeyboard::ReadAvailable() {
     const ssize_t n = read(terminal_.fd(), buffer, sizeof buffer);
     if (n > 0) {
       decoder_.Feed({buffer, static_cast<std::size_t>(n)}, KeyDecoder::Clock::now());
+      if (const int answers = decoder_.TakeAnswers(); answers > 0 && flow_ != nullptr) {
+        flow_->Answered(answers);
+      }
     } else if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
       return;
     } else {

@@ -84,6 +84,18 @@ CursorStyleControl CursorStyleFor(std::string_view term, const TerminfoEntry* en
   return ObeysDecscusr(term) ? CursorStyleControl::kDecscusr : CursorStyleControl::kNone;
 }
 
+// Whether the entry has the capability as the ECMA-48 control this program sends for it:
+// CSI, then parameters, then `final` (padding left out).
+bool HasControl(const TerminfoEntry& entry, std::string_view name, char final) {
+  const auto capability = entry.string(name);
+  if (!capability || !capability->starts_with("\x1b[")) return false;
+  std::string_view sent = *capability;
+  if (const std::size_t padding = sent.find("$<"); padding != std::string_view::npos) {
+    sent = sent.substr(0, padding);
+  }
+  return sent.size() > 2 && sent.back() == final;
+}
+
 ColourDepth DepthOf(std::optional<int> colours) {
   if (!colours || *colours < 8) return ColourDepth::kNone;
   return *colours < 16 ? ColourDepth::kEight : ColourDepth::kSixteen;
@@ -120,6 +132,17 @@ TerminalProfile ProfileFromTerminfo(std::string_view term, const TerminfoEntry* 
     traits.keypad_on.clear();
     traits.keypad_off.clear();
   }
+  traits.erase_line = HasControl(*entry, "el", 'K');
+  traits.erase_display = HasControl(*entry, "ed", 'J');
+  traits.erase_characters = HasControl(*entry, "ech", 'X');
+  traits.column_address = HasControl(*entry, "hpa", 'G');
+  traits.cursor_hiding = entry->string("civis").has_value() && entry->string("cnorm").has_value();
+  traits.autowrap_off = entry->flag("am") && !entry->flag("xenl");
+  traits.scroll_up = HasControl(*entry, "indn", 'S');
+  traits.scroll_down = HasControl(*entry, "rin", 'T');
+  traits.insert_lines = HasControl(*entry, "il", 'L');
+  traits.delete_lines = HasControl(*entry, "dl", 'M');
+  profile.answers_position = entry->string("u7") == "\x1b[6n";
   for (const auto& [name, key] : kKeyCapabilities) {
     auto bytes = entry->string(name);
     if (bytes && bytes->size() >= 2 && bytes->front() == '\x1b') {

@@ -33,7 +33,7 @@ struct StandardCapability {
   std::size_t index;
 };
 
-constexpr StandardCapability kStandardFlags[] = {{"bce", 28}};
+constexpr StandardCapability kStandardFlags[] = {{"bce", 28}, {"am", 1}, {"xenl", 4}};
 
 constexpr StandardCapability kStandardNumbers[] = {{"colors", 13}};
 
@@ -43,6 +43,8 @@ constexpr StandardCapability kStandardStrings[] = {
     {"kf8", 74},   {"kf9", 75},   {"khome", 76}, {"kich1", 77}, {"kcub1", 79}, {"knp", 81},
     {"kpp", 82},   {"kcuf1", 83}, {"kcuu1", 87}, {"rmkx", 88},  {"smkx", 89}, {"kend", 164},
     {"kf11", 216}, {"kf12", 217},
+    {"el", 6},     {"ed", 7},     {"hpa", 8},    {"civis", 13}, {"cnorm", 16}, {"ech", 37},
+    {"dl", 106},   {"indn", 109}, {"il", 110},   {"rin", 113},  {"u7", 294},
 };
 
 constexpr std::string_view kExtendedStrings[] = {"Ss", "kUP5", "kDN5", "kLFT5", "kRIT5", "kEND5",

@@ -25,11 +25,11 @@ class TerminfoEntry {
   // The names line, aliases separated by '|': "xterm|xterm terminal emulator (X Window System)".
   const std::string& names() const { return names_; }
 
-  // Capabilities by name, those this program uses and no others: the flag bce, the number
-  // colors, the strings csr, cup, smkx, rmkx, the keys' kcuu1, kcud1, kcub1, kcuf1, khome,
-  // kend, kich1, kdch1, kpp, knp and kf1 to kf12, and the extended strings Ss, kUP5, kDN5,
-  // kLFT5, kRIT5, kEND5 and Se. Other names, and absent and cancelled capabilities, read as
-  // false or nullopt.
+  // Capabilities by name, those this program uses and no others: the flags bce, am and xenl,
+  // the number colors, the strings csr, cup, smkx, rmkx, el, ed, ech, hpa, civis, cnorm,
+  // indn, rin, il, dl, u7, the keys' kcuu1, kcud1, kcub1, kcuf1, khome, kend, kich1, kdch1,
+  // kpp, knp and kf1 to kf12, and the extended strings Ss, Se, kUP5, kDN5, kLFT5, kRIT5 and
+  // kEND5. Other names, and absent and cancelled capabilities, read as false or nullopt.
   bool flag(std::string_view name) const { return flags_.contains(name); }
   std::optional<int> number(std::string_view name) const;
   std::optional<std::string> string(std::string_view name) const;

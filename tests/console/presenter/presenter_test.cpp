@@ -247,14 +247,18 @@ TEST(Presenter, ChangesOnlyTheColourComponentsThatDiffer) {
 TEST(Presenter, SendsColoursAsTheTerminalCanShowThem) {
   const struct {
     ColourDepth colours;
-    const char* first;   // the blank frame's pen, after the move home
+    const char* first;   // how the blank frame begins
     const char* change;  // the frame below, from the blank one
   } cases[] = {
-      {ColourDepth::kSixteen, "\x1b[0;37;40m", "\x1b[H\x1b[97mA\x1b[37mB\x1b[93mC\x1b[33mD\x1b[104m "},
+      // The reset of whatever was left on, as an empty parameter, then both colours.
+      {ColourDepth::kSixteen, "\x1b[H\x1b[;37;40m",
+       "\x1b[H\x1b[97mA\x1b[37mB\x1b[93mC\x1b[33mD\x1b[104m "},
       // Bright as bold with the colour's dark half; no bright background at all.
-      {ColourDepth::kEight, "\x1b[0;37;40m", "\x1b[H\x1b[1mA\x1b[22mB\x1b[1;33mC\x1b[22mD\x1b[44m "},
-      // The text alone, after a reset of whatever was left on.
-      {ColourDepth::kNone, "\x1b[m", "\x1b[HABCD"},
+      {ColourDepth::kEight, "\x1b[H\x1b[;37;40m",
+       "\x1b[H\x1b[1mA\x1b[22mB\x1b[1;33mC\x1b[22mD\x1b[44m "},
+      // The text alone, after a reset; the terminal's own blank is the one wanted, so the
+      // blank screen is an erase, with or without bce.
+      {ColourDepth::kNone, "\x1b[m\x1b[2J", "\x1b[HABCD"},
   };
   for (const auto& c : cases) {
     TerminalTraits traits;
@@ -262,7 +266,7 @@ TEST(Presenter, SendsColoursAsTheTerminalCanShowThem) {
     Session session(traits);
     Frame frame = BlankFrame();
     const std::string first = session.Show(frame);
-    EXPECT_EQ(Visible(first.substr(3, std::string_view(c.first).size())), Visible(c.first));
+    EXPECT_EQ(Visible(first.substr(0, std::string_view(c.first).size())), Visible(c.first));
     PutText(frame, 1, 1, "A", MakeAttribute(kWhite, kBlack));
     PutText(frame, 1, 2, "B", MakeAttribute(kLightGrey, kBlack));
     PutText(frame, 1, 3, "C", MakeAttribute(kYellow, kBlack));
@@ -276,7 +280,7 @@ TEST(Presenter, SendsColoursAsTheTerminalCanShowThem) {
   TerminalTraits eight;
   eight.colours = ColourDepth::kEight;
   Session menu(eight);
-  EXPECT_EQ(Visible(menu.Show(MenuFrame()).substr(0, 15)), Visible("\x1b[H\x1b[0;1;33;40m"));
+  EXPECT_EQ(Visible(menu.Show(MenuFrame()).substr(0, 14)), Visible("\x1b[H\x1b[;1;33;40m"));
 }
 
 TEST(Presenter, MovesOneRowDownByALineFeedWhereItKeepsTheColumnAndTheWindowDoesNotScroll) {
@@ -290,12 +294,90 @@ TEST(Presenter, MovesOneRowDownByALineFeedWhereItKeepsTheColumnAndTheWindowDoesN
     PutText(frame, 11, 31, "Y", MakeAttribute(kLightGrey, kBlack));
     EXPECT_EQ(Visible(session.Show(frame)),
               Visible(keeps ? "\x1b[10;30HX\nY" : "\x1b[10;30HX\x1b[BY"));
-    // From the window's bottom row a line feed would scroll it.
+    // Once the window scrolls as a region of its own (after its first shift), a line feed
+    // from its bottom row would scroll it.
+    frame = test_support::ShiftedFrame(MenuFrame(), 4);
+    session.Show(MenuFrame());
+    session.Show(frame);
     PutText(frame, 24, 30, "X", MakeAttribute(kLightGrey, kBlack));
     PutText(frame, 25, 31, "Y", MakeAttribute(kLightGrey, kBlack));
     const std::string bytes = session.Show(frame);
     EXPECT_TRUE(bytes.ends_with("X\x1b[25;31HY")) << Visible(bytes);
     EXPECT_TRUE(session.Shows(frame));
+  }
+}
+
+// Each erase, move and shift where the entry lists it and the change makes it the cheapest,
+// and never where the entry lacks it: then the next cheapest way. Without colours an erase
+// gives the blank wanted whatever bce says.
+TEST(Presenter, UsesEachEraseMoveAndShiftWhereTheEntryHasItAndNeverWhereItLacksIt) {
+  TerminalTraits mono;  // vt100: no colours, no bce
+  mono.colours = ColourDepth::kNone;
+  mono.line_feed_keeps_column = true;
+  const auto without = [](TerminalTraits traits, bool TerminalTraits::*capability) {
+    traits.*capability = false;
+    return traits;
+  };
+  TerminalTraits tmux;  // every shift
+  tmux.line_feed_keeps_column = true;
+  tmux.scroll_up = tmux.scroll_down = tmux.insert_lines = tmux.delete_lines = true;
+  TerminalTraits no_scrolls = without(without(tmux, &TerminalTraits::scroll_up),
+                                      &TerminalTraits::scroll_down);
+  TerminalTraits no_shifts = without(without(no_scrolls, &TerminalTraits::insert_lines),
+                                     &TerminalTraits::delete_lines);
+  TerminalTraits far_moves;  // a line feed leaves the column unknown
+  far_moves.line_feed_keeps_column = false;
+
+  const Frame menu = MenuFrame();
+  Frame row_blanked = menu;  // "(A)" left of the row
+  PutText(row_blanked, 5, 4, std::string(77, ' '), MakeAttribute(kLightGrey, kBlack));
+  Frame title_blanked = menu;  // 16 cells in the middle of a row
+  PutText(title_blanked, 2, 10, std::string(16, ' '), MakeAttribute(kLightGrey, kBlack));
+  Frame two_cells = BlankFrame();
+  PutText(two_cells, 10, 30, "X", MakeAttribute(kLightGrey, kBlack));
+  PutText(two_cells, 11, 40, "Y", MakeAttribute(kLightGrey, kBlack));
+  const Frame up = test_support::ShiftedFrame(menu, 4);
+  const Frame down = test_support::ShiftedFrame(menu, -4);
+
+  const struct {
+    const char* name;
+    TerminalTraits traits;
+    Frame before;
+    Frame after;
+    const char* sent;  // what the change is sent by
+    const char* never;
+  } cases[] = {
+      {"EL", mono, menu, row_blanked, "\x1b[K", ""},
+      {"no EL: ECH", without(mono, &TerminalTraits::erase_line), menu, row_blanked, "\x1b[21X",
+       "\x1b[K"},
+      {"neither: spaces", without(without(mono, &TerminalTraits::erase_line),
+                                  &TerminalTraits::erase_characters),
+       menu, row_blanked, "\x1b[5;5H    ", "X"},
+      {"ECH", mono, menu, title_blanked, "\x1b[16X", ""},
+      {"no ECH: spaces", without(mono, &TerminalTraits::erase_characters), menu, title_blanked,
+       "    ", "X"},
+      {"ED", mono, menu, BlankFrame(), "\x1b[2J", ""},
+      {"no ED: EL on each row", without(mono, &TerminalTraits::erase_display), menu,
+       BlankFrame(), "\x1b[K", "J"},
+      {"CHA after a line feed", far_moves, BlankFrame(), two_cells, "X\n\x1b[40GY", ""},
+      {"no CHA: CUD and CUF", without(far_moves, &TerminalTraits::column_address), BlankFrame(),
+       two_cells, "X\x1b[B\x1b[9CY", "G"},
+      {"SU", tmux, menu, up, "\x1b[4S", "\n\n\n\n"},
+      {"no SU: DL", no_scrolls, menu, up, "\x1b[4M", "S"},
+      {"neither: line feeds", no_shifts, menu, up, "\n\n\n\n", "\x1b[4"},
+      {"SD", tmux, menu, down, "\x1b[4T", "\x1bM"},
+      {"no SD: IL", no_scrolls, menu, down, "\x1b[4L", "T"},
+      {"neither: reverse indexes", no_shifts, menu, down, "\x1bM\x1bM\x1bM\x1bM", "\x1b[4"},
+  };
+  for (const auto& c : cases) {
+    Session session(c.traits);
+    session.Show(c.before);
+    const std::string bytes = session.Show(c.after);
+    EXPECT_TRUE(session.Shows(c.after)) << c.name;
+    EXPECT_NE(bytes.find(c.sent), std::string::npos) << c.name << ": " << Visible(bytes);
+    if (*c.never != '\0') {
+      EXPECT_EQ(bytes.find(c.never), std::string::npos) << c.name << ": " << Visible(bytes);
+    }
   }
 }
 
@@ -318,14 +400,14 @@ TEST(Presenter, PaintsTheCursorsRowFirstWhereThatSavesTheMoveToIt) {
 TEST(Presenter, PaintsTheFirstFrameWithAnExplicitBlackBackground) {
   Session plain({Charset::kUtf8, false, CursorStyleControl::kNone});
   const std::string first = plain.Show(BlankFrame());
-  EXPECT_EQ(Visible(first.substr(0, 13)), Visible("\x1b[H\x1b[0;37;40m"));
-  // Every cell written once; CR LF to the next row, CUP to the row below the scroll region.
-  // The cursor is hidden, so it is not taken home.
-  EXPECT_EQ(first.size(), 13u + 80 * 25 + 23 * 2 + 5);
+  EXPECT_EQ(Visible(first.substr(0, 12)), Visible("\x1b[H\x1b[;37;40m"));
+  // Every cell written once, CR LF to the next row: no row scrolls on its own yet, so even
+  // the last is a line feed away. The cursor is hidden, so it is not taken home.
+  EXPECT_EQ(first.size(), 12u + 80 * 25 + 24 * 2);
   EXPECT_EQ(plain.model().At(25, 80).background, 0);
 
   Session erasing({Charset::kUtf8, true, CursorStyleControl::kNone});
-  EXPECT_EQ(Visible(erasing.Show(BlankFrame())), Visible("\x1b[0;37;40m\x1b[2J"));
+  EXPECT_EQ(Visible(erasing.Show(BlankFrame())), Visible("\x1b[;37;40m\x1b[2J"));
   EXPECT_EQ(erasing.model().At(25, 80).background, 0);
 }
 
@@ -360,36 +442,77 @@ TEST(Presenter, SendsCursorVisibilityAndShapeOnlyOnChange) {
   }
 }
 
-TEST(Presenter, EntersAndLeavesTheSessionWithTheModesItNeeds) {
-  Presenter presenter({Charset::kUtf8, false, CursorStyleControl::kDecscusr});
-  EXPECT_EQ(Visible(presenter.EnterSession(80, 25)), Visible("\x1b[1;24r\x1b[?7l\x1b[?25l"));
-  Frame last = MenuFrame();
-  last.cursor_row = 7;
-  last.cursor_column = 81;
-  // No cursor shape was sent, so none is given back.
-  EXPECT_EQ(Visible(presenter.LeaveSession(last)),
-            Visible("\x1b[m\x1b[r\x1b[?7h\x1b[7;80H\x1b[?25h"));
+// Each mode where the entry has it and the session needs it: autowrap off only where a glyph
+// in the last column would wrap at once (am without xenl), the cursor hidden only where it
+// can be (civis), the window's own scroll region only once it shifts, keypad mode where the
+// entry has both strings; what the session changed is given back, nothing else.
+TEST(Presenter, SendsEachModeOnlyWhereTheTerminalHasItAndTheSessionNeedsIt) {
+  TerminalTraits no_entry;  // a terminal without an entry: autowrap off, cursor hidden
+  TerminalTraits xenl = no_entry;
+  xenl.autowrap_off = false;
+  TerminalTraits vt100 = xenl;
+  vt100.cursor_hiding = false;
+  vt100.colours = ColourDepth::kNone;
+  TerminalTraits keypad = xenl;
+  keypad.keypad_on = "\x1b[?1h\x1b=";
+  keypad.keypad_off = "\x1b[?1l\x1b>";
+  TerminalTraits no_region = no_entry;
+  no_region.scroll_region = false;
+  const struct {
+    const char* name;
+    TerminalTraits traits;
+    bool shifts;  // the window shifts during the session
+    const char* enter;
+    const char* leave;  // after the menu, the cursor on row 7 one past the last column
+  } cases[] = {
+      {"no entry", no_entry, false, "\x1b[?7l\x1b[?25l", "\x1b[m\x1b[?7h\x1b[7;80H\x1b[?25h"},
+      {"no entry, a shift", no_entry, true, "\x1b[?7l\x1b[?25l",
+       "\x1b[m\x1b[r\x1b[?7h\x1b[7;80H\x1b[?25h"},
+      {"xenl", xenl, true, "\x1b[?25l", "\x1b[m\x1b[r\x1b[7;80H\x1b[?25h"},
+      // Without colours the reset that went before the first glyph is all that was sent.
+      {"vt100: no civis", vt100, true, "", "\x1b[r\x1b[7;80H"},
+      // Nothing changed, and the cursor that cannot be hidden stands where it is left.
+      {"vt100, no shift", vt100, false, "", ""},
+      {"keypad mode", keypad, false, "\x1b[?25l\x1b[?1h\x1b=",
+       "\x1b[m\x1b[7;80H\x1b[?25h\x1b[?1l\x1b>"},
+      {"no scroll region", no_region, true, "\x1b[?7l\x1b[?25l",
+       "\x1b[m\x1b[?7h\x1b[7;80H\x1b[?25h"},
+  };
+  for (const auto& c : cases) {
+    Presenter presenter(c.traits);
+    test_support::VtModel model(test_support::OptionsFor(c.traits, 80, 25));
+    const std::string enter = presenter.EnterSession(80, 25);
+    EXPECT_EQ(Visible(enter), Visible(c.enter)) << c.name;
+    std::string frames;
+    presenter.Present(MenuFrame(), frames);
+    if (c.shifts) presenter.Present(test_support::ShiftedFrame(MenuFrame(), 4), frames);
+    Frame last = MenuFrame();
+    last.cursor_row = 7;
+    last.cursor_column = 81;
+    presenter.Present(last, frames);
+    EXPECT_EQ(frames.find("\x1b[;24r") != std::string::npos, c.shifts && c.traits.scroll_region)
+        << c.name << ": the region set only for a shift";
+    EXPECT_EQ(Visible(presenter.LeaveSessionBytes(last)), Visible(c.leave)) << c.name;
+    const std::string leave = presenter.LeaveSession(last);
+    EXPECT_EQ(Visible(leave), Visible(c.leave)) << c.name;
+    if (c.traits.keypad_on.empty()) {  // the model knows no keypad mode
+      EXPECT_NO_THROW(model.Feed(enter + frames + leave)) << c.name;
+    }
+  }
+}
 
-  // On a terminal that shrank, the cursor is left where it shows: row 24 of the model is row
-  // 19 of the bottom 20, column 75 is column 60 of the columns 16 to 75.
-  Presenter shrunk({Charset::kUtf8, false, CursorStyleControl::kNone});
+TEST(Presenter, LeavesTheCursorWhereItShowsOnATerminalThatShrank) {
+  // Row 24 of the model is row 19 of the bottom 20, column 75 is column 60 of the columns 16
+  // to 75. The region and the modes are unknown after the resize: all are given back.
+  Presenter shrunk({Charset::kUtf8, false, CursorStyleControl::kLinuxConsole});
   shrunk.Invalidate(60, 20);
+  Frame last = MenuFrame();
   last.cursor_row = 24;
   last.cursor_column = 75;
   EXPECT_EQ(Visible(shrunk.LeaveSessionBytes(last)),
-            Visible("\x1b[m\x1b[r\x1b[?7h\x1b[19;60H\x1b[?25h"));
+            Visible("\x1b[r\x1b[?7h\x1b[19;60H\x1b[?25h"))
+      << "no cursor size was sent, so none is given back";
   EXPECT_EQ(shrunk.LeaveSessionBytes(last), shrunk.LeaveSession(last));
-
-  // Keypad transmit mode for the session, and no scroll region where there is none.
-  TerminalTraits keypad;
-  keypad.scroll_region = false;
-  keypad.keypad_on = "\x1b[?1h\x1b=";
-  keypad.keypad_off = "\x1b[?1l\x1b>";
-  Presenter application(keypad);
-  EXPECT_EQ(Visible(application.EnterSession(80, 25)),
-            Visible("\x1b[?7l\x1b[?25l\x1b[?1h\x1b="));
-  EXPECT_EQ(Visible(application.LeaveSession(BlankFrame())),
-            Visible("\x1b[m\x1b[?7h\x1b[H\x1b[?25h\x1b[?1l\x1b>"));
 }
 
 // The shape a terminal started with, given back where the session changed it: by the entry's
@@ -416,7 +539,8 @@ TEST(Presenter, GivesTheCursorShapeBackAsTheTerminalHadIt) {
   const Frame menu = MenuFrame();
   const Frame typing = Cursor(menu, 24, 20, true, CursorShape::kUnderline);
   const Frame inserting = Cursor(menu, 24, 20, true, CursorShape::kBlock);
-  const std::string leave_menu = "\x1b[m\x1b[r\x1b[?7h\x1b[24H\x1b[?25h";
+  // Nothing shifted the window, so its region is not given back.
+  const std::string leave_menu = "\x1b[m\x1b[?7h\x1b[24H\x1b[?25h";
   for (const auto& c : cases) {
     TerminalTraits traits;
     traits.cursor_style = c.style;
@@ -435,8 +559,8 @@ TEST(Presenter, GivesTheCursorShapeBackAsTheTerminalHadIt) {
     EXPECT_EQ(asked(typing), c.asks) << c.name;
     EXPECT_FALSE(asked(inserting)) << c.name << ": asked once";
     if (c.reported) presenter.CursorStyleReported(*c.reported);
-    const std::string expected =
-        "\x1b[m\x1b[r\x1b[?7h" + std::string(c.given_back) + "\x1b[24;20H\x1b[?25h";
+    // The typing cursor stands where the session ends already: it is not moved.
+    const std::string expected = "\x1b[m\x1b[?7h" + std::string(c.given_back) + "\x1b[?25h";
     EXPECT_EQ(Visible(presenter.LeaveSessionBytes(typing)), Visible(expected)) << c.name;
     // Taken again without being given back (a stop from outside): the shape is the
     // session's own now, not worth asking.

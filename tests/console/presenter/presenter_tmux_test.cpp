@@ -250,7 +250,7 @@ TEST(PresenterInTmux, ShowsEachFrameOfASessionExactly) {
   using test_support::TerminalKind;
   constexpr auto kUtf8 = Charset::kUtf8;
   constexpr auto kPlain = CursorStyleControl::kNone;
-  const std::pair<TerminalTraits, bool> cases[] = {
+  std::vector<std::pair<TerminalTraits, bool>> cases = {
       {TerminalKind(kUtf8, true, CursorStyleControl::kDecscusr, kSixteen, false), false},
       {TerminalKind(kUtf8, true, CursorStyleControl::kDecscusr, kSixteen, true), true},
       {TerminalKind(kUtf8, false, kPlain, kSixteen, false), false},
@@ -259,6 +259,10 @@ TEST(PresenterInTmux, ShowsEachFrameOfASessionExactly) {
       {TerminalKind(kUtf8, false, kPlain, kNone, true), true},           // like vt220
       {TerminalKind(kUtf8, false, kPlain, kEight, true, false), true},   // like ansi
   };
+  // The erases, shifts and modes of real entries: vt100, vt220, tmux, the Linux console.
+  for (const TerminalTraits& entry : test_support::EntryKinds()) {
+    cases.emplace_back(entry, entry.line_feed_keeps_column);
+  }
   for (const auto& [traits, raw_output] : cases) {
     Presenter presenter(traits);
     std::string bytes = presenter.EnterSession(80, 25);

@@ -68,8 +68,7 @@ TEST(PresenterScrolling, TheLastRowNeverScrolls) {
     const Frame moved = ShiftedFrame(frame, 4);
     const std::string bytes = session.Show(moved);
     EXPECT_TRUE(session.Shows(moved)) << Describe(traits);
-    EXPECT_NE(bytes.find("\n\n\n\n"), std::string::npos)
-        << "scrolled by line feeds, " << Describe(traits);
+    EXPECT_LT(bytes.size(), 5u * 80) << "scrolled, not painted again, " << Describe(traits);
   }
 }
 
@@ -92,7 +91,8 @@ TEST(PresenterScrolling, AFourRowShiftCostsAFractionOfARepaint) {
   }
 }
 
-// Bytes each typical change costs: a regression shows as a count above its bound.
+// Bytes each typical change costs: a regression shows as a count above its bound. The first
+// shift of a session sets the scroll region (6 bytes, which home the cursor).
 TEST(PresenterScrolling, TypicalChangesCostFewBytes) {
   const struct {
     const char* name;
@@ -106,14 +106,14 @@ TEST(PresenterScrolling, TypicalChangesCostFewBytes) {
       {"menu redrawn unchanged", kXterm, Menu(), Menu(), 0},
       {"menu redrawn with one value changed", kXterm, Menu(), Menu(" 4 "), 18},
       {"a key typed at the prompt", kXterm, ChoiceMenuFrame(), Typed(ChoiceMenuFrame(), "3"), 6},
-      {"menu pushed up by a choice menu, xterm", kXterm, Menu(), ChoiceMenuFrame(), 94},
-      {"menu pushed up by a choice menu, linux", kLinuxConsole, Menu(), ChoiceMenuFrame(), 94},
-      {"menu pushed up by a choice menu, no bce", kPlainUtf8, Menu(), ChoiceMenuFrame(), 372},
-      {"menu pushed up by a choice menu, ascii", kPlainAscii, Menu(), ChoiceMenuFrame(), 372},
-      {"menu brought back after a choice, xterm", kXterm, ChoiceMenuFrame(), Menu(" 2 "), 177},
+      {"menu pushed up by a choice menu, xterm", kXterm, Menu(), ChoiceMenuFrame(), 103},
+      {"menu pushed up by a choice menu, linux", kLinuxConsole, Menu(), ChoiceMenuFrame(), 103},
+      {"menu pushed up by a choice menu, no bce", kPlainUtf8, Menu(), ChoiceMenuFrame(), 380},
+      {"menu pushed up by a choice menu, ascii", kPlainAscii, Menu(), ChoiceMenuFrame(), 380},
+      {"menu brought back after a choice, xterm", kXterm, ChoiceMenuFrame(), Menu(" 2 "), 180},
       {"menu brought back after a choice, linux", kLinuxConsole, ChoiceMenuFrame(), Menu(" 2 "),
-       177},
-      {"menu brought back after a choice, no bce", kPlainUtf8, ChoiceMenuFrame(), Menu(" 2 "), 421},
+       180},
+      {"menu brought back after a choice, no bce", kPlainUtf8, ChoiceMenuFrame(), Menu(" 2 "), 423},
   };
   for (const auto& c : cases) {
     Session session(c.traits);

@@ -1,6 +1,7 @@
 #include "console/presenter/vt_model.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "console/code_page_437.h"
 
@@ -20,6 +21,16 @@ VtModel::VtModel(VtOptions options)
       cells_(static_cast<std::size_t>(options.columns * options.rows)),
       bottom_(options.rows) {}
 
+void VtModel::Resize(int columns, int rows) {
+  options_.columns = columns;
+  options_.rows = rows;
+  cells_.assign(static_cast<std::size_t>(columns * rows), VtCell{});
+  row_known_ = column_known_ = false;
+  top_ = 1;
+  bottom_ = rows;
+  // The attributes and the modes stay, as a terminal keeps them across a resize.
+}
+
 void VtModel::Fail(const std::string& what) const {
   throw VtModelError("at byte " + std::to_string(offset_) + ": " + what);
 }
@@ -30,6 +41,10 @@ void VtModel::NeedRow(const char* what) const {
 
 void VtModel::NeedColumn(const char* what) const {
   if (!column_known_) Fail(std::string(what) + " with the cursor column unknown");
+}
+
+void VtModel::Need(bool capability, const char* what) const {
+  if (!capability) Fail(std::string(what) + " on a terminal whose entry does not have it");
 }
 
 void VtModel::Feed(std::string_view bytes) {
@@ -125,6 +140,7 @@ void VtModel::Csi(char private_marker, char intermediate, const std::vector<int>
       row_known_ = column_known_ = true;
       return;
     case 'G':  // CHA
+      Need(options_.terminal.column_address, "CHA");
       column_ = std::min(n, options_.columns);
       column_known_ = true;
       return;
@@ -147,29 +163,51 @@ void VtModel::Csi(char private_marker, char intermediate, const std::vector<int>
       row_ = std::min(row_ + n, options_.rows);
       return;
     case 'K':  // EL
+      Need(options_.terminal.erase_line, "EL");
       if (!p.empty() && p[0] != 0) Fail("EL other than to the line end");
       NeedRow("EL");
       NeedColumn("EL");
       Erase(row_, column_, options_.columns);
       return;
     case 'X':  // ECH
+      Need(options_.terminal.erase_characters, "ECH");
       NeedRow("ECH");
       NeedColumn("ECH");
       Erase(row_, column_, std::min(options_.columns, column_ + n - 1));
       return;
     case 'J':  // ED
-      if (p.size() != 1 || p[0] != 2) Fail("ED other than the whole screen");
-      for (int row = 1; row <= options_.rows; ++row) Erase(row, 1, options_.columns);
+      Need(options_.terminal.erase_display, "ED");
+      if (p.size() > 1 || (!p.empty() && p[0] != 0 && p[0] != 2)) Fail("ED other than 0 or 2");
+      if (!p.empty() && p[0] == 2) {
+        for (int row = 1; row <= options_.rows; ++row) Erase(row, 1, options_.columns);
+        return;
+      }
+      NeedRow("ED 0");
+      NeedColumn("ED 0");
+      Erase(row_, column_, options_.columns);
+      for (int row = row_ + 1; row <= options_.rows; ++row) Erase(row, 1, options_.columns);
       return;
+    case 'S':  // SU
+    case 'T':  // SD
+      Need(final == 'S' ? options_.terminal.scroll_up : options_.terminal.scroll_down, final == 'S' ? "SU" : "SD");
+      if (n > bottom_ - top_ + 1) Fail("a shift beyond the region");
+      ScrollRegion(final == 'S' ? n : -n);
+      return;
+    case 'L':  // IL
+    case 'M':  // DL
+      Need(final == 'L' ? options_.terminal.insert_lines : options_.terminal.delete_lines, final == 'L' ? "IL" : "DL");
+      return ShiftLines(n, final == 'L');
     case 'r': {  // DECSTBM
-      if (!options_.scroll_region) Fail("DECSTBM on a terminal without a scroll region");
+      if (!options_.terminal.scroll_region) Fail("DECSTBM on a terminal without a scroll region");
       const int top = ParameterOr(p, 0, 1);
       const int bottom = ParameterOr(p, 1, options_.rows);
       if (p.size() > 2 || top >= bottom || bottom > options_.rows) Fail("bad DECSTBM");
       top_ = top;
       bottom_ = bottom;
-      // Homed, to the screen's or the region's origin depending on DECOM: not relied on.
-      row_known_ = column_known_ = false;
+      // Homed, to the screen's or the region's origin depending on DECOM: the same row only
+      // for a region from the top.
+      row_ = column_ = 1;
+      row_known_ = column_known_ = top == 1;
       return;
     }
     case 'm':
@@ -181,8 +219,8 @@ void VtModel::Csi(char private_marker, char intermediate, const std::vector<int>
 
 void VtModel::Sgr(const std::vector<int>& parameters) {
   const std::vector<int> values = parameters.empty() ? std::vector<int>{0} : parameters;
-  const bool eight = options_.colours == ColourDepth::kEight;
-  const bool colours = options_.colours != ColourDepth::kNone;
+  const bool eight = options_.terminal.colours == ColourDepth::kEight;
+  const bool colours = options_.terminal.colours != ColourDepth::kNone;
   for (const int value : values) {
     if (value == 0) {
       foreground_ = background_ = kDefaultColour;
@@ -206,8 +244,10 @@ void VtModel::Sgr(const std::vector<int>& parameters) {
 
 void VtModel::PrivateMode(int mode, bool set) {
   if (mode == 7) {
+    if (!options_.terminal.autowrap_off) Fail("DECAWM on a terminal that needs autowrap left alone");
     autowrap_ = set;
   } else if (mode == 25) {
+    Need(options_.terminal.cursor_hiding, "DECTCEM");
     cursor_visible_ = set;
   } else {
     Fail("private mode " + std::to_string(mode));
@@ -217,7 +257,7 @@ void VtModel::PrivateMode(int mode, bool set) {
 std::size_t VtModel::Glyph(std::string_view bytes, std::size_t at) {
   const auto byte = static_cast<unsigned char>(bytes[at]);
   if (byte < 0x20 || byte == 0x7F) Fail("control byte " + Visible(bytes.substr(at, 1)));
-  switch (options_.charset) {
+  switch (options_.terminal.charset) {
     case Charset::kAscii:
       if (byte >= 0x80) Fail("byte above ASCII " + Visible(bytes.substr(at, 1)));
       Put(byte);
@@ -256,7 +296,11 @@ void VtModel::Put(char32_t character) {
   const int foreground = bold_ && foreground_ >= 0 ? foreground_ + 8 : foreground_;
   CellAt(row_, column_) = {character, foreground, background_};
   // In the last column terminals differ: autowrap off keeps the cursor there, autowrap on
-  // leaves a wrap pending that some moves clear and others do not.
+  // leaves a wrap pending that some moves clear and others do not; without xenl it wraps at
+  // once, scrolling the screen from its bottom right cell.
+  if (column_ == options_.columns && autowrap_ && options_.terminal.autowrap_off) {
+    Fail("a glyph in the last column with autowrap on, where it wraps at once");
+  }
   if (column_ == options_.columns) {
     column_known_ = false;
   } else {
@@ -272,7 +316,7 @@ void VtModel::LineFeed() {
     ++row_;
   }
   // With ONLCR the line feed also returns the carriage.
-  if (column_ != 1 && !options_.line_feed_keeps_column) column_known_ = false;
+  if (column_ != 1 && !options_.terminal.line_feed_keeps_column) column_known_ = false;
 }
 
 void VtModel::ReverseIndex() {
@@ -288,23 +332,39 @@ void VtModel::ScrollRegion(int shift) {
   const auto begin = cells_.begin() + (top_ - 1) * options_.columns;
   const auto end = cells_.begin() + bottom_ * options_.columns;
   const auto width = options_.columns;
-  if (shift > 0) {
-    std::move(begin + width, end, begin);
-    std::fill(end - width, end, Blank());
-  } else {
-    std::move_backward(begin, end - width, end);
-    std::fill(begin, begin + width, Blank());
+  for (int step = 0; step < std::abs(shift); ++step) {
+    if (shift > 0) {
+      std::move(begin + width, end, begin);
+      std::fill(end - width, end, Blank());
+    } else {
+      std::move_backward(begin, end - width, end);
+      std::fill(begin, begin + width, Blank());
+    }
   }
 }
 
+void VtModel::ShiftLines(int count, bool insert) {
+  NeedRow(insert ? "IL" : "DL");
+  if (row_ < top_ || row_ > bottom_) Fail("IL or DL outside the scroll region");
+  const int saved_top = top_;
+  top_ = row_;  // rows above the cursor stay
+  for (int i = 0; i < std::min(count, bottom_ - row_ + 1); ++i) ScrollRegion(insert ? -1 : 1);
+  top_ = saved_top;
+  column_known_ = false;  // some return the carriage, some do not
+}
+
 void VtModel::Erase(int row, int from_column, int to_column) {
-  if (!options_.back_colour_erase)
-    Fail("erase on a terminal without bce (it would blank in the default colours)");
+  // Without bce an erase blanks in the terminal's own colours, which are the wanted ones
+  // only where the terminal shows no colour at all (and whatever was left on is reset).
+  if (!options_.terminal.back_colour_erase &&
+      (options_.terminal.colours != ColourDepth::kNone || foreground_ != kDefaultColour)) {
+    Fail("erase in colours on a terminal without bce (it would blank in the default colours)");
+  }
   for (int column = from_column; column <= to_column; ++column) CellAt(row, column) = Blank();
 }
 
 VtCell VtModel::Blank() const {
-  if (!options_.back_colour_erase) return {U' ', kDefaultColour, kDefaultColour};
+  if (!options_.terminal.back_colour_erase) return {U' ', kDefaultColour, kDefaultColour};
   return {U' ', foreground_, background_};
 }
 
@@ -430,10 +490,7 @@ ExpectedColours ExpectedCellColours(std::uint8_t attribute, ColourDepth depth) {
 }
 
 VtOptions OptionsFor(const TerminalTraits& traits, int columns, int rows) {
-  return {columns,        rows,
-          traits.charset, traits.back_colour_erase,
-          traits.colours, traits.scroll_region,
-          traits.line_feed_keeps_column};
+  return {columns, rows, traits};
 }
 
 namespace {
@@ -493,13 +550,14 @@ testing::AssertionResult ReadingShowsFrame(const ScreenReading& screen, const Fr
   }
   const int cursor_row = std::clamp(frame.cursor_row, 1, rows);
   const int cursor_column = std::clamp(frame.cursor_column, 1, columns);
-  // Where a hidden cursor stands is nobody's business until it shows again.
-  if (frame.cursor_visible &&
-      (screen.cursor_row != cursor_row || screen.cursor_column != cursor_column)) {
+  // Where a hidden cursor stands is nobody's business until it shows again; one the
+  // terminal cannot hide stands where the model has it.
+  const bool shown = frame.cursor_visible || !traits.cursor_hiding;
+  if (shown && (screen.cursor_row != cursor_row || screen.cursor_column != cursor_column)) {
     faults.Add("cursor at " + Position(screen.cursor_row, screen.cursor_column) + ", want " +
                Position(cursor_row, cursor_column));
   }
-  if (screen.cursor_visible != frame.cursor_visible) faults.Add("cursor visibility");
+  if (screen.cursor_visible != shown) faults.Add("cursor visibility");
   return faults.Result();
 }
 
@@ -518,7 +576,9 @@ testing::AssertionResult ShowsFrame(const VtModel& model, const Frame& frame,
       faults.Add("Linux cursor size " + std::to_string(model.linux_cursor_size()));
     }
   }
-  if (model.autowrap()) faults.Add("autowrap on");
+  if (model.autowrap() == traits.autowrap_off) {
+    faults.Add(traits.autowrap_off ? "autowrap on" : "autowrap changed");
+  }
   return faults.Result();
 }
 
@@ -531,7 +591,13 @@ std::string Describe(const TerminalTraits& traits) {
          kStyles[static_cast<int>(traits.cursor_style)] + ", " +
          kDepths[static_cast<int>(traits.colours)] +
          (traits.scroll_region ? "" : ", no scroll region") +
-         (traits.line_feed_keeps_column ? ", LF keeps the column" : "");
+         (traits.line_feed_keeps_column ? ", LF keeps the column" : "") +
+         (traits.erase_line ? "" : ", no EL") + (traits.erase_display ? "" : ", no ED") +
+         (traits.erase_characters ? "" : ", no ECH") + (traits.column_address ? "" : ", no CHA") +
+         (traits.cursor_hiding ? "" : ", no DECTCEM") +
+         (traits.autowrap_off ? "" : ", autowrap left on") + (traits.scroll_up ? ", SU" : "") +
+         (traits.scroll_down ? ", SD" : "") + (traits.insert_lines ? ", IL" : "") +
+         (traits.delete_lines ? ", DL" : "");
 }
 
 TerminalTraits TerminalKind(Charset charset, bool back_colour_erase, CursorStyleControl style,
@@ -568,7 +634,54 @@ std::vector<TerminalTraits> AllTerminalKinds() {
                                  ColourDepth::kEight, line_feed_keeps_column, false));
     }
   }
+  for (const TerminalTraits& entry : EntryKinds()) all.push_back(entry);
   return all;
+}
+
+std::vector<TerminalTraits> EntryKinds() {
+  struct Capabilities {
+    bool erase_line, erase_display, erase_characters, column_address, cursor_hiding,
+        autowrap_off, scroll_up, scroll_down, insert_lines, delete_lines;
+  };
+  const auto kind = [](TerminalTraits traits, Capabilities c) {
+    traits.erase_line = c.erase_line;
+    traits.erase_display = c.erase_display;
+    traits.erase_characters = c.erase_characters;
+    traits.column_address = c.column_address;
+    traits.cursor_hiding = c.cursor_hiding;
+    traits.autowrap_off = c.autowrap_off;
+    traits.scroll_up = c.scroll_up;
+    traits.scroll_down = c.scroll_down;
+    traits.insert_lines = c.insert_lines;
+    traits.delete_lines = c.delete_lines;
+    return traits;
+  };
+  constexpr auto kUtf8 = Charset::kUtf8;
+  constexpr auto kNoShape = CursorStyleControl::kNone;
+  return {
+      // vt100: no colours, no bce, no civis, no ech, no hpa, no shifts; wraps with xenl.
+      kind(TerminalKind(kUtf8, false, kNoShape, ColourDepth::kNone, true),
+           {true, true, false, false, false, false, false, false, false, false}),
+      kind(TerminalKind(Charset::kAscii, false, kNoShape, ColourDepth::kNone, false),
+           {true, true, false, false, false, false, false, false, false, false}),
+      // vt220: the same with civis, ech, il and dl.
+      kind(TerminalKind(kUtf8, false, kNoShape, ColourDepth::kNone, true),
+           {true, true, true, false, true, false, false, false, true, true}),
+      // tmux: sixteen colours without bce or ech; every shift.
+      kind(TerminalKind(kUtf8, false, CursorStyleControl::kDecscusr, ColourDepth::kSixteen, true),
+           {true, true, false, true, true, false, true, true, true, true}),
+      // The Linux console: eight colours with bce; il and dl, no SU or SD.
+      kind(TerminalKind(kUtf8, true, CursorStyleControl::kLinuxConsole, ColourDepth::kEight, true),
+           {true, true, true, true, true, false, false, false, true, true}),
+      // xterm with every shift, and the same with SU and SD alone.
+      kind(TerminalKind(kUtf8, true, kNoShape, ColourDepth::kSixteen, false),
+           {true, true, true, true, true, false, true, true, true, true}),
+      kind(TerminalKind(kUtf8, true, kNoShape, ColourDepth::kSixteen, true),
+           {true, true, true, true, true, false, true, true, false, false}),
+      // am without xenl and no scroll region (ansi): autowrap off, shifts of no use.
+      kind(TerminalKind(kUtf8, false, kNoShape, ColourDepth::kEight, false, false),
+           {true, true, true, true, false, true, true, true, true, true}),
+  };
 }
 
 PresenterSession::PresenterSession(TerminalTraits traits, int columns, int rows)
@@ -587,7 +700,7 @@ std::string PresenterSession::Show(const Frame& frame) {
 
 void PresenterSession::Resize(int columns, int rows) {
   presenter_.Invalidate(columns, rows);
-  model_ = VtModel(OptionsFor(traits_, columns, rows));
+  model_.Resize(columns, rows);
 }
 
 testing::AssertionResult PresenterSession::Shows(const Frame& frame) const {

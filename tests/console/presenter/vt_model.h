@@ -1,10 +1,12 @@
 #pragma once
 // A strict model of a terminal that knows exactly the sequences the presenter may send. It
 // throws VtModelError on anything else, and on any step whose result real terminals do not
-// agree on: a move relative to a cursor left in the last column, colours used before they
-// were set, an erase on a terminal without bce, CUD across the bottom margin; and on what
-// the terminal lacks: colours it does not have (a terminal of eight shows bright as bold),
-// a scroll region without csr.
+// agree on: a move relative to a cursor left in the last column or after IL or DL, colours
+// used before they were set, an erase in colours on a terminal without bce, CUD across the
+// bottom margin, a glyph in the last column with autowrap on where the terminal wraps at
+// once (am without xenl); and on what the terminal lacks: colours it does not have (a
+// terminal of eight shows bright as bold), a scroll region without csr, any erase, CHA,
+// shift, cursor hiding or autowrap change its entry does not list.
 
 #include <gtest/gtest.h>
 
@@ -33,11 +35,8 @@ struct VtCell {
 struct VtOptions {
   int columns = 80;
   int rows = 25;
-  Charset charset = Charset::kUtf8;
-  bool back_colour_erase = false;
-  ColourDepth colours = ColourDepth::kSixteen;
-  bool scroll_region = true;
-  bool line_feed_keeps_column = false;
+  // What the terminal has and how it behaves, as the presenter is told it.
+  TerminalTraits terminal;
 };
 
 // The model of a terminal of these traits and this size.
@@ -66,6 +65,9 @@ class VtModel {
   explicit VtModel(VtOptions options);
 
   void Feed(std::string_view bytes);
+  // The terminal took another size: the screen and the cursor unknown, the margins the
+  // whole screen, the attributes and modes as they were.
+  void Resize(int columns, int rows);
 
   const VtCell& At(int row, int column) const {
     return cells_[static_cast<std::size_t>((row - 1) * options_.columns + (column - 1))];
@@ -100,7 +102,10 @@ class VtModel {
   void LineFeed();
   void ReverseIndex();
   void ScrollRegion(int shift);
+  // Rows from the cursor's to the bottom margin move down (IL) or up (DL) by `count`.
+  void ShiftLines(int count, bool insert);
   void Erase(int row, int from_column, int to_column);
+  void Need(bool capability, const char* what) const;
   VtCell Blank() const;
   void NeedRow(const char* what) const;
   void NeedColumn(const char* what) const;
@@ -160,8 +165,11 @@ TerminalTraits TerminalKind(Charset charset, bool back_colour_erase, CursorStyle
                             ColourDepth colours, bool line_feed_keeps_column,
                             bool scroll_region = true);
 // Every combination of character set, bce, cursor shape control, colour depth and line
-// feeds, with a scroll region; and a few without one.
+// feeds, with a scroll region; a few without one; and the sets of erases, shifts and modes
+// of real entries (vt100, vt220, tmux, the Linux console, one with every shift).
 std::vector<TerminalTraits> AllTerminalKinds();
+// Those last sets alone.
+std::vector<TerminalTraits> EntryKinds();
 
 // A presenter and the model terminal it draws on, for a session of frames. Output the model
 // rejects is a test failure.

@@ -410,6 +410,36 @@ TEST(KeyDecoder, ACursorStyleReportIsTakenFromItsStringAndIsNoKey) {
   }
 }
 
+// The flow control waits for the terminal's answer to a position request: every answer is
+// counted, between keys or inside a burst of them, wherever the reads cut it, while typed
+// ahead keys are dropped, and right after an Esc typed as it came; nothing else counts.
+TEST(KeyDecoder, CountsEveryAnswerToAPositionRequestAndNothingElse) {
+  const std::string input = "a\x1b[24;80Rb\x1b[1;5R\x1b[?24;80;1R\x1b[24R\x1b[1;2;3R";
+  for (std::size_t cut = 0; cut <= input.size(); ++cut) {
+    KeyDecoder decoder(Charset::kUtf8);
+    decoder.Feed(std::string_view(input).substr(0, cut), kStart);
+    int answers = decoder.TakeAnswers();
+    decoder.Feed(std::string_view(input).substr(cut), kStart + milliseconds(20));
+    decoder.Expire(kStart + milliseconds(20) + KeyDecoder::kEscapeTimeout);
+    answers += decoder.TakeAnswers();
+    EXPECT_EQ(answers, 2) << "cut at " << cut;
+    EXPECT_EQ(decoder.TakeAnswers(), 0) << "taken once";
+    EXPECT_EQ(TakeAll(decoder), (std::vector{Ordinary('a'), Ordinary('b')})) << "cut at " << cut;
+  }
+
+  KeyDecoder dropping(Charset::kUtf8);
+  dropping.Feed("x\x1b[12;", kStart);
+  dropping.Clear();
+  dropping.Feed("3Ry", kStart);
+  EXPECT_EQ(dropping.TakeAnswers(), 1) << "an answer begun before the type-ahead was dropped";
+  EXPECT_EQ(TakeAll(dropping), std::vector{Ordinary('y')});
+
+  KeyDecoder after_esc(Charset::kUtf8);
+  after_esc.Feed("\x1b\x1b[3;1R", kStart);
+  EXPECT_EQ(after_esc.TakeAnswers(), 1);
+  EXPECT_EQ(TakeAll(after_esc), std::vector{kEsc}) << "the Esc typed just before the answer";
+}
+
 TEST(KeyDecoder, AControlStringOfAnyLengthIsDroppedAsItComes) {
   KeyDecoder decoder(Charset::kUtf8);
   decoder.Feed("\x1b]2;", kStart);

@@ -19,23 +19,25 @@ using test_support::RunInfocmp;
 using test_support::TemporaryDirectory;
 
 // The capabilities the program uses, which the reader reads, and some it leaves alone.
-constexpr const char* kUsedFlags[] = {"bce"};
+constexpr const char* kUsedFlags[] = {"bce", "am", "xenl"};
 constexpr const char* kUsedNumbers[] = {"colors"};
 constexpr const char* kUsedStrings[] = {
     "csr",   "cup",   "smkx",  "rmkx", "kcuu1", "kcud1", "kcub1", "kcuf1", "khome", "kend",
     "kich1", "kdch1", "kpp",   "knp",  "kf1",   "kf2",   "kf3",   "kf4",   "kf5",   "kf6",
     "kf7",   "kf8",   "kf9",   "kf10", "kf11",  "kf12",  "Ss",    "kUP5",  "kDN5",  "kLFT5",
-    "kRIT5", "kEND5", "Se",
+    "kRIT5", "kEND5", "Se",    "el",    "ed",   "ech",   "hpa",   "civis", "cnorm", "indn",
+    "rin",   "il",    "dl",    "u7",
 };
-constexpr const char* kUnusedFlags[] = {"am", "xenl", "km", "XT"};
+constexpr const char* kUnusedFlags[] = {"bw", "mir", "km", "XT"};
 constexpr const char* kUnusedNumbers[] = {"cols", "lines", "pairs", "U8"};
-constexpr const char* kUnusedStrings[] = {"civis", "cnorm", "kbs", "kcbt", "Cs", "kLFT3"};
+constexpr const char* kUnusedStrings[] = {"cvvis", "vpa", "kbs", "kcbt", "Cs", "kLFT3"};
 
 constexpr std::string_view kTestSource =
     "grixzarn-test|a made-up terminal for the reader's tests,\n"
-    "\tam, bce, xenl,\n"
+    "\tam, bce, km, mir, xenl,\n"
     "\tcols#80, lines#25, colors#8, pairs#64,\n"
     "\tcivis=\\E[?25l, csr=\\E[%i%p1%d;%p2%dr, cup=\\E[%i%p1%d;%p2%dH, kcud1=\\E[B,\n"
+    "\tcvvis=\\E[?12;25h, el=\\E[K, u7=\\E[6n, vpa=\\E[%i%p1%dd,\n"
     "\tkcuu1=\\E[A, kend=\\E[4~, kf1=\\EOP, kf12=\\E[24~, khome=\\E[1~,\n"
     "\trmkx=\\E[?1l\\E>, smkx=\\E[?1h\\E=,\n"
     "\tXT, U8#1, Se=\\E[2 q, Ss=\\E[%p1%d q, kLFT3=\\E[1;3D, kLFT5=\\E[1;5D,\n"

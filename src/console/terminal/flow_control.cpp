@@ -1,0 +1,122 @@
+#include "console/terminal/flow_control.h"
+
+#include <termios.h>
+
+#include <algorithm>
+
+namespace grixzarn {
+
+namespace {
+
+constexpr int kBitsPerByte = 10;  // a start bit, eight data bits, a stop bit
+// Output speeds from here up are those of a pty or a fast link: nothing to pace.
+constexpr speed_t kUnpacedSpeed = B38400;
+
+FlowControl::Clock::duration TimeFor(double bytes, int bytes_per_second) {
+  return std::chrono::duration_cast<FlowControl::Clock::duration>(
+      std::chrono::duration<double>(bytes / bytes_per_second));
+}
+
+}  // namespace
+
+FlowControl::FlowControl(FlowSettings settings) : settings_(settings) {}
+
+std::string_view FlowControl::Probe(Clock::time_point now) {
+  if (!settings_.ask_position || gave_up_ || answered_ || awaited_count_ == kMostAwaited) {
+    return {};
+  }
+  return Ask(now, false);
+}
+
+bool FlowControl::MaySend(Clock::time_point now) {
+  const bool may = !(Awaiting(now) && Holding()) &&
+                   (settings_.line_bytes_per_second == 0 || now >= line_free_at_);
+  if (!may) held_back_ = true;
+  return may;
+}
+
+std::string_view FlowControl::Sending(std::size_t bytes, Clock::time_point now, bool may_ask) {
+  held_back_ = false;
+  if (bytes == 0) return {};
+  Add(bytes, now);
+  if (!may_ask || !settings_.ask_position || gave_up_ || Holding() ||
+      awaited_count_ == kMostAwaited || in_flight_ < static_cast<double>(kBytesWorthAsking)) {
+    return {};
+  }
+  return Ask(now, true);
+}
+
+void FlowControl::Answered(int answers) {
+  if (answers <= 0) return;
+  answered_ = true;
+  const std::size_t taken = std::min(static_cast<std::size_t>(answers), awaited_count_);
+  std::copy(awaited_.begin() + static_cast<std::ptrdiff_t>(taken),
+            awaited_.begin() + static_cast<std::ptrdiff_t>(awaited_count_), awaited_.begin());
+  awaited_count_ -= taken;
+  // The terminal has shown everything up to the request answered last.
+  if (awaited_count_ == 0) in_flight_ = 0;
+}
+
+bool FlowControl::Awaiting(Clock::time_point now) {
+  if (awaited_count_ > 0 && now >= awaited_.front().deadline) {
+    awaited_count_ = 0;
+    gave_up_ = true;
+  }
+  return awaited_count_ > 0;
+}
+
+std::optional<FlowControl::Clock::time_point> FlowControl::deadline() const {
+  if (awaited_count_ > 0) return awaited_.front().deadline;
+  if (held_back_ && settings_.line_bytes_per_second > 0) return line_free_at_;
+  return std::nullopt;
+}
+
+void FlowControl::Add(std::size_t bytes, Clock::time_point now) {
+  in_flight_ = InFlight(now) + static_cast<double>(bytes);
+  in_flight_at_ = now;
+  if (settings_.line_bytes_per_second > 0) {
+    line_free_at_ = std::max(now, line_free_at_) +
+                    TimeFor(static_cast<double>(bytes), settings_.line_bytes_per_second);
+  }
+}
+
+std::string_view FlowControl::Ask(Clock::time_point now, bool holds) {
+  Add(kPositionRequest.size(), now);
+  awaited_[awaited_count_++] = {
+      now + TimeFor(in_flight_, SlowestBytesPerSecond()) + kAnswerMargin, holds};
+  return kPositionRequest;
+}
+
+bool FlowControl::Holding() const {
+  return std::any_of(awaited_.begin(), awaited_.begin() + static_cast<std::ptrdiff_t>(awaited_count_),
+                     [](const Request& request) { return request.holds; });
+}
+
+double FlowControl::InFlight(Clock::time_point now) const {
+  const double elapsed = std::chrono::duration<double>(now - in_flight_at_).count();
+  return std::max(0.0, in_flight_ - std::max(0.0, elapsed) * SlowestBytesPerSecond());
+}
+
+int FlowControl::SlowestBytesPerSecond() const {
+  const int line = settings_.line_bytes_per_second;
+  return line > 0 && line < kSlowLineBytesPerSecond ? line : kSlowLineBytesPerSecond;
+}
+
+int LineBytesPerSecond(int fd) {
+  termios settings{};
+  if (tcgetattr(fd, &settings) != 0) return 0;
+  static constexpr struct {
+    speed_t speed;
+    int baud;
+  } kSpeeds[] = {{B50, 50},     {B75, 75},     {B110, 110},   {B134, 134},   {B150, 150},
+                 {B200, 200},   {B300, 300},   {B600, 600},   {B1200, 1200}, {B1800, 1800},
+                 {B2400, 2400}, {B4800, 4800}, {B9600, 9600}, {B19200, 19200}};
+  static_assert(B19200 < kUnpacedSpeed);
+  const speed_t speed = cfgetospeed(&settings);
+  for (const auto& [known, baud] : kSpeeds) {
+    if (speed == known) return std::max(1, baud / kBitsPerByte);
+  }
+  return 0;  // B0 (hang up), 38400 and faster, or a speed this table does not know
+}
+
+}  // namespace grixzarn

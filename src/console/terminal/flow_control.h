@@ -1,0 +1,110 @@
+#pragma once
+// Keeps frames from piling up on a line slower than the program. On a slow link every frame
+// sent while the one before is still on its way would be stale by the time it shows; only
+// the latest state needs drawing. A program cannot see its line on a pty (the bytes still
+// in flight are reported nowhere, and draining returns at once), but the terminal answers a
+// position request (DSR 6, CSI 6 n) only after it has shown everything sent before it. So
+// after enough bytes a position is asked for, and no frame goes out until the answer comes:
+// the keys are still read and the model kept up to date, and the latest state is sent once.
+// Where the terminal's settings give the line a speed below 38400 baud, frames are also
+// paced by it.
+//
+// A terminal that does not answer costs the bound of the request it leaves unanswered. So
+// that this is a second, not the time a whole first frame takes at 2400 baud, a session
+// that has seen no answer yet asks once before its first frame too (Probe); that request
+// holds no frame back. Answers come in the order of the requests.
+//
+// Pure: the caller passes the time, sends the bytes and reports the answers it read.
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+namespace grixzarn {
+
+struct FlowSettings {
+  // Position requests are worth sending: the terminal answers them (its entry has u7) and
+  // the answers come back to this program (its keys are read from that terminal).
+  bool ask_position = false;
+  // The line's bytes a second where the terminal's settings set its output speed below
+  // 38400 baud (ten bits a byte); 0 where they do not, as on every pty by default.
+  int line_bytes_per_second = 0;
+};
+
+class FlowControl {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // The request, and the rate at which the bytes still to be shown are reckoned: the
+  // slowest line this program is meant for, 2400 baud.
+  static constexpr std::string_view kPositionRequest = "\x1b[6n";
+  static constexpr int kSlowLineBytesPerSecond = 240;
+  // A position is asked for once the bytes a slow line could still be carrying reach a
+  // second's worth; small frames (a toggle at typing speed) never ask.
+  static constexpr std::size_t kBytesWorthAsking = 240;
+  // Beyond the time the outstanding bytes take at that rate, for the answer's way back.
+  static constexpr std::chrono::milliseconds kAnswerMargin{1000};
+
+  explicit FlowControl(FlowSettings settings);
+
+  // The request to send after the session's modes, before its first frame, while the
+  // terminal has not answered once: empty once it has, or where asking is not worth it.
+  std::string_view Probe(Clock::time_point now);
+  // Whether a frame may go out now: not while an answer is awaited within its bound, nor
+  // while the line is still busy at its own speed with the bytes sent before. An answer
+  // that did not come within its bound is given up, and the terminal is not asked again.
+  bool MaySend(Clock::time_point now);
+  // `bytes` go out at `now`. Returns what to send after them: the position request when
+  // enough bytes may be on their way and asking is allowed (not after the last frame before
+  // the terminal is given back, whose answer nobody would read), else nothing.
+  std::string_view Sending(std::size_t bytes, Clock::time_point now, bool may_ask);
+  // Answers read from the terminal, each to the oldest request awaited; any beyond those
+  // are late ones, ignored.
+  void Answered(int answers);
+
+  // An answer is awaited and its bound has not passed. Once the bound of the oldest has
+  // passed, the terminal is given up: it does not answer, or more slowly than any line this
+  // program is meant for.
+  bool Awaiting(Clock::time_point now);
+  // When MaySend may next change its mind about a frame it held back, or an awaited answer
+  // is given up; nullopt when nothing waits on time.
+  std::optional<Clock::time_point> deadline() const;
+  // The terminal has not answered within a bound: no more requests.
+  bool gave_up() const { return gave_up_; }
+
+ private:
+  // The bytes a slow line could still be carrying at `now`.
+  double InFlight(Clock::time_point now) const;
+  int SlowestBytesPerSecond() const;
+  // Counts the bytes sent at `now`.
+  void Add(std::size_t bytes, Clock::time_point now);
+  // Sends a request that holds frames back or not, after the bytes counted.
+  std::string_view Ask(Clock::time_point now, bool holds);
+  // A frame's request is among those awaited.
+  bool Holding() const;
+
+  struct Request {
+    Clock::time_point deadline;
+    bool holds;  // no frame goes out while it is awaited
+  };
+  // At most a probe and a frame's request are awaited at once.
+  static constexpr std::size_t kMostAwaited = 2;
+
+  FlowSettings settings_;
+  std::array<Request, kMostAwaited> awaited_{};  // the oldest first
+  std::size_t awaited_count_ = 0;
+  bool answered_ = false;  // the terminal has answered once
+  bool gave_up_ = false;
+  bool held_back_ = false;  // a frame was refused and waits to be sent
+  Clock::time_point line_free_at_{};  // at the line's own speed, where it has one
+  double in_flight_ = 0;              // at the slow rate, as of in_flight_at_
+  Clock::time_point in_flight_at_{};
+};
+
+// The line's bytes a second by the output speed of the terminal `fd` (FlowSettings), 0
+// where it is not set below 38400 baud or cannot be read.
+int LineBytesPerSecond(int fd);
+
+}  // namespace grixzarn
