@@ -152,6 +152,56 @@ class AnsweringTerminal(unittest.TestCase):
                 self.assertEqual(styles, [b"3", given_back], "the typing cursor, then the end")
 
 
+def queued_input(fd):
+    """Bytes waiting to be read on the terminal's side of a pty."""
+    queued = bytearray(4)
+    fcntl.ioctl(fd, termios.FIONREAD, queued)
+    return struct.unpack("i", queued)[0]
+
+
+class LateAnswers(unittest.TestCase):
+    """The test is the terminal, on a pty, and a slow one: it answers the position requests
+    at once, but the question for the cursor style, and the request after it, only once the
+    program has read the keys that end it. Whatever the program leaves unread when it ends
+    is what the shell would read as typed."""
+
+    def test_the_answers_to_the_last_questions_are_read_before_the_end(self):
+        master, slave = pty.openpty()
+        self.addCleanup(os.close, master)
+        self.addCleanup(os.close, slave)
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        env = {"TERM": "mlterm", "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8",
+               "PATH": os.environ.get("PATH", "/usr/bin:/bin")}
+        process = subprocess.Popen([os.path.abspath(BIN)], stdin=slave, stdout=slave,
+                                   stderr=slave, cwd=temp_folder(), env=env,
+                                   start_new_session=True)
+        self.addCleanup(lambda: process.poll() is None and (process.kill(), process.wait()))
+        output = bytearray()
+        answered = 0
+
+        def answering(done):
+            def answered_all_then(o):
+                nonlocal answered
+                while o.count(b"\x1b[6n") > answered:
+                    os.write(master, b"\x1b[24;1R")
+                    answered += 1
+                return done(o)
+            return answered_all_then
+
+        read_until(master, output, answering(lambda o: b"(!) Abort!" in o), "the menu")
+        os.write(master, b"g")
+        read_until(master, output, lambda o: STYLE_REQUEST in o and
+                   o.count(b"\x1b[6n") > answered, "the style asked, then a position")
+        os.write(master, b"\r!")
+        wait_until(lambda: queued_input(slave) == 0, what="the program to read its last keys")
+        os.write(master, b"\x1bP1$r2 q\x1b\\" + b"\x1b[24;17R")
+        self.assertEqual(process.wait(timeout=30), 0)
+        self.assertEqual(queued_input(slave), 0, "an answer left for the shell")
+        read_until(master, output, lambda o: len(DECSCUSR.findall(o)) >= 2, "the shape given back")
+        self.assertEqual(DECSCUSR.findall(bytes(output)), [b"3", b"2"],
+                         "the typing cursor, then the style reported after the last key")
+
+
 @unittest.skipUnless(tmux_available(), "tmux is not installed")
 class OneBellAFrame(unittest.TestCase):
     def test_a_2000_character_paste_at_a_prompt_rings_once(self):

@@ -282,6 +282,7 @@ void Presenter::SetCursorLook(const Frame& frame, std::string& out) {
       // terminal answers what it was asked before it takes the shape that follows.
       if (!cursor_shape_changed_ && traits_.cursor_style_asked) {
         out += sequences::kRequestCursorStyle;
+        question_asked_ = true;
       }
       sequences::AppendDecCursorStyle(out, block ? 1 : 3);
     } else {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/presenter/glyphs.h"
@@ -46,6 +47,9 @@ class Presenter {
   // The terminal answered that its cursor style is DECSCUSR `style`; styles beyond those
   // DECSCUSR has are ignored.
   void CursorStyleReported(int style);
+  // True once after a Present that asked the terminal a question (its cursor style), whose
+  // answer is still to come: whoever gives the terminal back must not leave it for the shell.
+  bool TakeQuestionAsked() { return std::exchange(question_asked_, false); }
 
  private:
   // The frame itself, or the part of it a smaller terminal shows in the colours it has
@@ -95,6 +99,7 @@ class Presenter {
   // A shape was sent since the terminal was last given back: only then is one given back, and
   // the terminal's own style is asked with the first.
   bool cursor_shape_changed_ = false;
+  bool question_asked_ = false;
   std::optional<int> reported_cursor_style_;
 };
 

@@ -26,7 +26,10 @@ void Display::Show() {
   presenter_.Present(screen_.frame(), out_);
   // The only control byte sent for its own sake.
   if (bells_.Ring(screen_.TakeBells(), BellBurst::Clock::now())) out_ += '\a';
-  out_ += flow_.Sending(out_.size(), now, !ending_);
+  const std::string_view asked = flow_.Sending(out_.size(), now, !ending_);
+  out_ += asked;
+  // The request after the frame follows its question; otherwise one is sent for it alone.
+  if (presenter_.TakeQuestionAsked() && asked.empty()) out_ += flow_.After(now);
   terminal_.Write(out_);
 }
 

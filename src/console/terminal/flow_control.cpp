@@ -28,6 +28,11 @@ std::string_view FlowControl::Probe(Clock::time_point now) {
   return Ask(now, false);
 }
 
+std::string_view FlowControl::After(Clock::time_point now) {
+  if (!settings_.ask_position || gave_up_ || awaited_count_ == kMostAwaited) return {};
+  return Ask(now, false);
+}
+
 bool FlowControl::MaySend(Clock::time_point now) {
   const bool may = !(Awaiting(now) && Holding()) &&
                    (settings_.line_bytes_per_second == 0 || now >= line_free_at_);

@@ -52,6 +52,10 @@ class FlowControl {
   // The request to send after the session's modes, before its first frame, while the
   // terminal has not answered once: empty once it has, or where asking is not worth it.
   std::string_view Probe(Clock::time_point now);
+  // The request to send after a question of another kind (the cursor style) that the
+  // terminal answers as input: answers come in order, so the end that waits for this one
+  // leaves neither for the shell. Holds no frame back; empty where asking is not allowed.
+  std::string_view After(Clock::time_point now);
   // Whether a frame may go out now: not while an answer is awaited within its bound, nor
   // while the line is still busy at its own speed with the bytes sent before. An answer
   // that did not come within its bound is given up, and the terminal is not asked again.
@@ -89,8 +93,8 @@ class FlowControl {
     Clock::time_point deadline;
     bool holds;  // no frame goes out while it is awaited
   };
-  // At most a probe and a frame's request are awaited at once.
-  static constexpr std::size_t kMostAwaited = 2;
+  // At most a probe, the request after a question and a frame's request are awaited at once.
+  static constexpr std::size_t kMostAwaited = 3;
 
   FlowSettings settings_;
   std::array<Request, kMostAwaited> awaited_{};  // the oldest first

@@ -59,6 +59,7 @@ void TerminalKeyboard::AwaitAnswer() noexcept {
       // The signals wait for the next key wait; their pipe alone would end every poll here.
       WaitForInput(terminal_.fd(), -1, flow_->deadline());
       ReadAvailable();
+      TakeReports();  // the cursor style reported among them is given back at the end
     }
   } catch (...) {
     // The terminal is gone (SignalEnding from the read): no answer can come any more.

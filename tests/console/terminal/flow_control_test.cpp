@@ -105,6 +105,25 @@ TEST(FlowControl, AProbeBeforeTheFirstFrameFindsATerminalThatDoesNotAnswerWithin
   EXPECT_EQ(answering.Probe(kStart + milliseconds(3000)), "") << "it answers: no more probes";
 }
 
+// A question of another kind (the cursor style) is followed by a request of its own, so that
+// giving the terminal back waits for both answers; it holds no frame back.
+TEST(FlowControl, ARequestAfterAnotherQuestionIsAwaitedAndHoldsNothingBack) {
+  FlowControl flow = Asking();
+  ASSERT_EQ(flow.Probe(kStart), kRequest);
+  flow.Answered(1);
+  ASSERT_EQ(flow.After(kStart), kRequest) << "asked though the terminal answered before";
+  EXPECT_TRUE(flow.MaySend(kStart));
+  EXPECT_TRUE(flow.Awaiting(kStart + milliseconds(500))) << "the end waits for it";
+  EXPECT_EQ(flow.Sending(2000, kStart, true), kRequest) << "a large frame still asks";
+  flow.Answered(1);
+  EXPECT_FALSE(flow.MaySend(kStart)) << "the frame's answer is still to come";
+  flow.Answered(1);
+  EXPECT_FALSE(flow.Awaiting(kStart));
+
+  FlowControl silent({false, 0});
+  EXPECT_EQ(silent.After(kStart), "") << "where no answer would come back";
+}
+
 TEST(FlowControl, PacesFramesByTheLinesOwnSpeedWhereItHasOne) {
   FlowControl flow({false, 960});  // 9600 baud
   EXPECT_TRUE(flow.MaySend(kStart));
