@@ -20,7 +20,7 @@
 #include "console/code_page_437.h"
 #include "console/console.h"
 #include "console/line_input/integer_parser.h"
-#include "console/terminal/key_decoder.h"
+#include "console/keys/key_decoder.h"
 #include "console/presenter/presenter.h"
 #include "console/text_screen.h"
 #include "console/upper_case.h"

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/terminal/key_decoder.h"
+#include "console/keys/key_decoder.h"
 #include "console/terminal_traits.h"
 #include "fuzz_support.h"
 #include "support/visible_bytes.h"

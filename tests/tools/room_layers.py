@@ -20,8 +20,9 @@ ROOMS = {
     "console": [],                           # screen model, keys, traits, RunError
     "console/files": ["console"],            # file services over the FileSystem seam
     "console/line_input": ["console"],       # the line editor and the two parsers
+    "console/keys": ["console"],             # key decoder, key tables, type-ahead, terminfo
     "console/presenter": ["console"],        # frames to terminal bytes, pure
-    "console/terminal": ["console", "console/presenter"],  # the only room at the terminal
+    "console/terminal": ["console", "console/keys", "console/presenter"],  # at the terminal
     "console/failure": ["console", "console/files"],       # the report and the exit steps
     "settings": ["console", "console/files"],              # the record and its store
     "launch": ["console", "console/files", "settings"],    # the launch file

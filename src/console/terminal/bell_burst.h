@@ -4,7 +4,7 @@
 #include <chrono>
 #include <optional>
 
-#include "console/terminal/type_ahead.h"
+#include "console/keys/type_ahead.h"
 
 namespace grixzarn {
 

@@ -7,7 +7,7 @@
 
 #include "console/key_input.h"
 #include "console/terminal/flow_control.h"
-#include "console/terminal/key_decoder.h"
+#include "console/keys/key_decoder.h"
 #include "console/terminal/signal_watch.h"
 #include "console/terminal/terminal.h"
 

@@ -6,6 +6,8 @@
 #include <span>
 #include <string>
 
+#include "console/terminal/terminfo_files.h"
+
 namespace grixzarn {
 
 namespace {
@@ -155,8 +157,10 @@ TerminalProfile ProfileFromTerminfo(std::string_view term, const TerminfoEntry* 
 TerminalProfile DetectTerminalProfile(const char* term, Charset charset) {
   if (term == nullptr || *term == '\0') return ProfileFromTerminfo("", nullptr, charset);
   const auto entry = FindTerminfo(
-      term, TerminfoSearchPath(std::getenv("TERMINFO"), std::getenv("HOME"),
-                               std::getenv("TERMINFO_DIRS")));
+      term,
+      TerminfoSearchPath(std::getenv("TERMINFO"), std::getenv("HOME"),
+                         std::getenv("TERMINFO_DIRS")),
+      ReadTerminfoFile);
   return ProfileFromTerminfo(term, entry ? &*entry : nullptr, charset);
 }
 

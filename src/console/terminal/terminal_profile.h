@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/terminal/key_sequences.h"
-#include "console/terminal/terminfo.h"
+#include "console/keys/key_sequences.h"
+#include "console/keys/terminfo.h"
 #include "console/terminal_traits.h"
 
 namespace grixzarn {

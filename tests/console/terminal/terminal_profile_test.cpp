@@ -7,9 +7,10 @@
 #include <set>
 #include <string>
 
-#include "key_test_support.h"
+#include "console/keys/terminfo_tools.h"
+#include "console/terminal/terminfo_files.h"
+#include "support/printers.h"
 #include "support/visible_bytes.h"
-#include "terminfo_tools.h"
 
 namespace grixzarn {
 namespace {
@@ -19,8 +20,10 @@ using test_support::TemporaryDirectory;
 using test_support::Visible;
 
 std::optional<TerminfoEntry> SystemEntry(const std::string& term) {
-  return FindTerminfo(term, TerminfoSearchPath(std::getenv("TERMINFO"), std::getenv("HOME"),
-                                               std::getenv("TERMINFO_DIRS")));
+  return FindTerminfo(term,
+                      TerminfoSearchPath(std::getenv("TERMINFO"), std::getenv("HOME"),
+                                         std::getenv("TERMINFO_DIRS")),
+                      ReadTerminfoFile);
 }
 
 std::string StringOf(const test_support::InfocmpEntry& entry, const std::string& name) {
@@ -216,7 +219,7 @@ TEST(TerminalProfile, ModeStringsAreSentAsTheTerminalTakesThemOrNotAtAll) {
   TemporaryDirectory database;
   if (!test_support::CompileWithTic(kOddEntries, database.path())) GTEST_SKIP() << "no tic";
   const auto find = [&](const char* term) {
-    const auto entry = FindTerminfo(term, {database.path()});
+    const auto entry = FindTerminfo(term, {database.path()}, ReadTerminfoFile);
     EXPECT_TRUE(entry) << term;
     return ProfileFromTerminfo(term, entry ? &*entry : nullptr, Charset::kUtf8);
   };

@@ -1,11 +1,6 @@
-#include "console/terminal/terminfo.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "console/keys/terminfo.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -290,33 +285,6 @@ namespace {
 constexpr const char* kSystemDirectories[] = {"/etc/terminfo", "/lib/terminfo",
                                               "/usr/share/terminfo"};
 
-// The whole of a regular file no larger than an entry can be; nullopt otherwise. Opened without
-// blocking, so a FIFO or device planted in the search path cannot hang the program.
-std::optional<std::string> ReadSmallFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return std::nullopt;
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-
-  struct stat status {};
-  if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0 ||
-      static_cast<std::size_t>(status.st_size) > TerminfoEntry::kMaxFileSize) {
-    return std::nullopt;
-  }
-  std::string contents;
-  char buffer[4096];
-  while (contents.size() <= TerminfoEntry::kMaxFileSize) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return std::nullopt;
-    if (got == 0) return contents;
-    contents.append(buffer, static_cast<std::size_t>(got));
-  }
-  return std::nullopt;  // grew past the limit while being read
-}
-
 bool IsPlainFileName(std::string_view name) {
   return !name.empty() && name != "." && name != ".." &&
          name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
@@ -354,11 +322,12 @@ std::vector<std::string> TerminfoSearchPath(const char* terminfo, const char* ho
 }
 
 std::optional<TerminfoEntry> FindTerminfo(std::string_view term,
-                                          const std::vector<std::string>& directories) {
+                                          const std::vector<std::string>& directories,
+                                          const TerminfoFileReader& read) {
   if (!IsPlainFileName(term)) return std::nullopt;
   for (const std::string& directory : directories) {
     for (const std::string& path : EntryPaths(directory, term)) {
-      const auto contents = ReadSmallFile(path);
+      const auto contents = read(path);
       if (!contents) continue;
       if (auto entry = TerminfoEntry::Parse(*contents)) return entry;
     }

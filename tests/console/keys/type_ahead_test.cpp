@@ -1,8 +1,8 @@
-#include "console/terminal/type_ahead.h"
+#include "console/keys/type_ahead.h"
 
 #include <gtest/gtest.h>
 
-#include "key_test_support.h"
+#include "support/printers.h"
 
 namespace grixzarn {
 namespace {

@@ -1,7 +1,8 @@
 #pragma once
 // The compiled terminfo entry of a terminal: finding it and reading the capabilities this
-// program uses. Reads the files itself; needs no curses.
+// program uses. Needs no curses, and reads no file itself: the search is handed a reader.
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -47,10 +48,15 @@ class TerminfoEntry {
 std::vector<std::string> TerminfoSearchPath(const char* terminfo, const char* home,
                                             const char* terminfo_dirs);
 
+// The bytes of a file of the database, or nullopt where there is none to read (missing,
+// unreadable, not a regular file, larger than TerminfoEntry::kMaxFileSize).
+using TerminfoFileReader = std::function<std::optional<std::string>(const std::string& path)>;
+
 // The first readable, undamaged entry of a terminal name along the directories, looked up in
 // both layouts: <dir>/x/xterm and <dir>/78/xterm. A damaged file counts as missing and the
 // search goes on. Names that could leave the directory ("..", any '/') find nothing.
 std::optional<TerminfoEntry> FindTerminfo(std::string_view term,
-                                          const std::vector<std::string>& directories);
+                                          const std::vector<std::string>& directories,
+                                          const TerminfoFileReader& read);
 
 }  // namespace grixzarn

@@ -1,7 +1,6 @@
-#include "console/terminal/terminfo.h"
+#include "console/keys/terminfo.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -9,7 +8,8 @@
 #include <iterator>
 #include <random>
 
-#include "terminfo_tools.h"
+#include "console/keys/terminfo_tools.h"
+#include "console/terminal/terminfo_files.h"
 
 namespace grixzarn {
 namespace {
@@ -50,11 +50,6 @@ constexpr std::string_view kTestSource =
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const std::string& path, std::string_view bytes) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
 }
 
 // The made-up entries above, compiled by the system's tic.
@@ -104,7 +99,8 @@ TEST_P(SystemEntries, ReadAsInfocmpReadsThem) {
   if (!RunInfocmp(term)) GTEST_SKIP() << "no terminfo entry for " << term << " (or no infocmp)";
   const auto entry =
       FindTerminfo(term, TerminfoSearchPath(std::getenv("TERMINFO"), std::getenv("HOME"),
-                                            std::getenv("TERMINFO_DIRS")));
+                                            std::getenv("TERMINFO_DIRS")),
+                   ReadTerminfoFile);
   ASSERT_TRUE(entry) << term;
   EXPECT_EQ(entry->names().substr(0, entry->names().find('|')), term);
   ExpectAgreesWithInfocmp(*entry, term, "");
@@ -293,35 +289,41 @@ TEST(TerminfoSearchPath, ComesFromTheEnvironmentThenTheSystem) {
             (std::vector<std::string>{"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"}));
 }
 
+// A database held in memory, that counts what the search asks it for.
+struct DatabaseInMemory {
+  std::map<std::string, std::string> files;
+  std::vector<std::string> asked;
+  TerminfoFileReader Reader() {
+    return [this](const std::string& path) -> std::optional<std::string> {
+      asked.push_back(path);
+      const auto found = files.find(path);
+      if (found == files.end()) return std::nullopt;
+      return found->second;
+    };
+  }
+};
+
 TEST_F(CompiledEntries, FindLooksInBothLayoutsAndPastFilesThatAreNoEntry) {
   const std::string entry = Bytes("grixzarn-test");
-  TemporaryDirectory root;
-  const std::string bad = root.path() + "/bad", hex = root.path() + "/hex";
-  WriteFile(bad + "/g/grixzarn-test", entry.substr(0, 40));  // damaged: skipped
-  WriteFile(hex + "/67/grixzarn-test", entry);               // 'g' is 0x67
-  const auto found = FindTerminfo("grixzarn-test", {root.path() + "/none", bad, hex});
+  DatabaseInMemory database;
+  database.files["/bad/g/grixzarn-test"] = entry.substr(0, 40);  // damaged: skipped
+  database.files["/hex/67/grixzarn-test"] = entry;               // 'g' is 0x67
+  const auto found = FindTerminfo("grixzarn-test", {"/none", "/bad", "/hex"}, database.Reader());
   ASSERT_TRUE(found);
   EXPECT_TRUE(found->flag("bce"));
-
-  // A FIFO, a directory and an oversized file in the entry's place are no entry, and the FIFO
-  // must not make the search wait.
-  const std::string odd = root.path() + "/odd";
-  fs::create_directories(odd + "/f");
-  ASSERT_EQ(::mkfifo((odd + "/f/fifo").c_str(), 0600), 0);
-  fs::create_directories(odd + "/d/dir");
-  WriteFile(odd + "/b/big", entry + std::string(TerminfoEntry::kMaxFileSize, '\0'));
-  for (const char* name : {"fifo", "dir", "big"}) EXPECT_FALSE(FindTerminfo(name, {odd})) << name;
+  EXPECT_EQ(database.asked,
+            (std::vector<std::string>{"/none/g/grixzarn-test", "/none/67/grixzarn-test",
+                                      "/bad/g/grixzarn-test", "/bad/67/grixzarn-test",
+                                      "/hex/g/grixzarn-test", "/hex/67/grixzarn-test"}));
 }
 
 TEST_F(CompiledEntries, NamesThatCouldLeaveTheDirectoryFindNothing) {
-  TemporaryDirectory root;
-  const std::string entry = Bytes("grixzarn-test");
-  fs::create_directories(root.path() + "/db");
-  WriteFile(root.path() + "/outside", entry);   // what "db/./../outside" would reach
-  WriteFile(root.path() + "/db/g/g/x", entry);  // what "g/x" would reach
+  DatabaseInMemory database;
+  database.files["/db/g/g/x"] = Bytes("grixzarn-test");  // what "g/x" would reach
   for (const char* name : {"../outside", "g/x", "..", ".", ""}) {
-    EXPECT_FALSE(FindTerminfo(name, {root.path() + "/db"})) << '"' << name << '"';
+    EXPECT_FALSE(FindTerminfo(name, {"/db"}, database.Reader())) << '"' << name << '"';
   }
+  EXPECT_EQ(database.asked, std::vector<std::string>{}) << "no file is even asked for";
 }
 
 }  // namespace

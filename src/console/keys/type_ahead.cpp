@@ -1,4 +1,4 @@
-#include "console/terminal/type_ahead.h"
+#include "console/keys/type_ahead.h"
 
 namespace grixzarn {
 

@@ -1,4 +1,4 @@
-#include "console/terminal/key_decoder.h"
+#include "console/keys/key_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "console/keys/terminfo_tools.h"
 #include "console/terminal/terminal_profile.h"
-#include "key_test_support.h"
+#include "console/terminal/terminfo_files.h"
+#include "support/printers.h"
 #include "support/visible_bytes.h"
-#include "terminfo_tools.h"
 
 namespace grixzarn {
 namespace {
@@ -581,7 +582,8 @@ std::optional<std::string> OtherCursorMode(const std::string& sequence) {
 std::vector<KeyString> KeyStringsOf(const std::string& term) {
   const auto entry = FindTerminfo(term, TerminfoSearchPath(std::getenv("TERMINFO"),
                                                            std::getenv("HOME"),
-                                                           std::getenv("TERMINFO_DIRS")));
+                                                           std::getenv("TERMINFO_DIRS")),
+                                  ReadTerminfoFile);
   return entry ? ProfileFromTerminfo(term, &*entry, Charset::kUtf8).keys
                : std::vector<KeyString>{};
 }

@@ -1,4 +1,4 @@
-#include "terminfo_tools.h"
+#include "console/keys/terminfo_tools.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "console/terminal/key_sequences.h"
+#include "console/keys/key_sequences.h"
 
 #include <algorithm>
 #include <string_view>

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "console/key_event.h"
-#include "console/terminal/key_sequences.h"
-#include "console/terminal/type_ahead.h"
+#include "console/keys/key_sequences.h"
+#include "console/keys/type_ahead.h"
 #include "console/terminal_traits.h"
 
 namespace grixzarn {
