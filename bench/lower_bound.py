@@ -33,9 +33,13 @@ back where a line entry set one, the cursor shown, the keypad's mode off. The sc
 terminal shows before the first step is unknown.
 """
 
+import os
 import re
+import sys
 
-from sgr_colours import apply_sgr, shown_foreground
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
+                                "support"))
+from sgr_colours import apply_sgr, shown_foreground  # noqa: E402 (found on the path just set)
 
 DEFAULT_PEN = (None, None)
 CURSOR_VISIBILITY = 6    # CSI ? 2 5 h, CSI ? 2 5 l

@@ -10,10 +10,13 @@ import re
 import shlex
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 
-from sgr_colours import apply_sgr, shown_foreground
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
+                                "support"))
+from sgr_colours import apply_sgr, shown_foreground  # noqa: E402 (found on the path just set)
 
 START = """#!/bin/sh
 while [ ! -e "$1/go" ]; do sleep 0.01; done

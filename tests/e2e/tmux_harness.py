@@ -11,9 +11,13 @@ import os
 import re
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from sgr_colours import apply_sgr, pc_colour  # noqa: E402 (found on the path just set)
 
 BIN = os.environ.get("GRIXZARN_BIN") or os.path.join(
     os.path.dirname(__file__), "..", "..", "build", "grixzarn")
@@ -104,10 +108,6 @@ printf '\\033]2;grixzarn ended\\007' > /dev/tty 2>/dev/null
 mv "$control/exit.code.tmp" "$control/exit.code"
 exec sleep 3600
 """
-
-# PC colour numbers as tmux reports them: SGR 30..37 and 90..97.
-_ANSI_TO_PC = {0: 0, 1: 4, 2: 2, 3: 6, 4: 1, 5: 5, 6: 3, 7: 7}
-
 
 def tmux_available():
     return shutil.which("tmux") is not None
@@ -205,12 +205,12 @@ class TmuxRun:
             row = []
             for token in re.split(r"(\x1b\[[0-9;]*m)", line):
                 if token.startswith("\x1b["):
-                    fg, bg = _apply_sgr(token[2:-1], fg, bg)
+                    fg, bg, _ = apply_sgr(token[2:-1], fg, bg)
                     continue
                 for ch in token:
-                    row.append(Cell(ch, fg, bg))
+                    row.append(Cell(ch, pc_colour(fg), pc_colour(bg)))
             while len(row) < self.width:
-                row.append(Cell(" ", fg, bg))
+                row.append(Cell(" ", pc_colour(fg), pc_colour(bg)))
             result.append(row)
         return result
 
@@ -325,34 +325,3 @@ def wait_for_recording(recording, timeout=30.0):
             recorded = f.read()
         return recorded.split(ENDED_MARK)[0] if ENDED_MARK in recorded else None
     return wait_until(through_the_end, timeout, "the recording to hold the program's last bytes")
-
-
-def _apply_sgr(params, fg, bg):
-    codes = [int(p) if p else 0 for p in params.split(";")] if params else [0]
-    i = 0
-    while i < len(codes):
-        c = codes[i]
-        if c == 0:
-            fg = bg = None
-        elif 30 <= c <= 37:
-            fg = _ANSI_TO_PC[c - 30]
-        elif 90 <= c <= 97:
-            fg = _ANSI_TO_PC[c - 90] + 8
-        elif c == 39:
-            fg = None
-        elif 40 <= c <= 47:
-            bg = _ANSI_TO_PC[c - 40]
-        elif 100 <= c <= 107:
-            bg = _ANSI_TO_PC[c - 100] + 8
-        elif c == 49:
-            bg = None
-        elif c in (38, 48) and i + 2 < len(codes) and codes[i + 1] == 5:
-            n = codes[i + 2]
-            pc = _ANSI_TO_PC[n] if n < 8 else (_ANSI_TO_PC[n - 8] + 8 if n < 16 else n)
-            if c == 38:
-                fg = pc
-            else:
-                bg = pc
-            i += 2
-        i += 1
-    return fg, bg

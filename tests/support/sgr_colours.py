@@ -1,7 +1,11 @@
 """The colours an SGR sequence leaves in effect, as terminal colour numbers (None for the
 terminal's default), and bold, which a terminal of eight colours shows as the bright half;
 other attributes are ignored. Reference: ECMA-48 8.3.117, and the xterm control-sequence
-document for 90..107 and 38;5;n / 48;5;n."""
+document for 90..107 and 38;5;n / 48;5;n. One decoder for the end-to-end tests, which read
+the screen back from tmux, and for the benchmarks, which also bound what it costs."""
+
+# The PC colour of each of the first eight terminal colours: the two orders swap red and blue.
+_TERMINAL_TO_PC = (0, 4, 2, 6, 1, 5, 3, 7)
 
 
 def apply_sgr(params, fg, bg, bold=False):
@@ -33,3 +37,11 @@ def apply_sgr(params, fg, bg, bold=False):
 def shown_foreground(fg, bold):
     """The foreground as it shows: bold text in the bright half of the first eight."""
     return fg + 8 if bold and fg is not None and fg < 8 else fg
+
+
+def pc_colour(colour):
+    """A terminal colour number as a PC colour number: 0..7 and their bright half 8..15 with
+    red and blue swapped; a colour of the 256 beyond them as it is, None as it is."""
+    if colour is None or colour >= 16:
+        return colour
+    return _TERMINAL_TO_PC[colour % 8] + (colour // 8) * 8
