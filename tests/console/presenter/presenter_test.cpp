@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "console/presenter/program_frames.h"
 #include "console/presenter/vt_model.h"
 
 namespace grixzarn {
@@ -70,7 +71,7 @@ TEST(Presenter, EverySequenceOfFramesReplaysExactlyOnEveryKindOfTerminal) {
     const char* name;
     std::vector<Frame> frames;
   } cases[] = {
-      {"menu, then a changed value", {menu, MenuFrame(1, " 4 ")}},
+      {"menu, then a changed value", {menu, MenuFrame(1, 4)}},
       {"blank, menu, blank", {BlankFrame(), menu, BlankFrame()}},
       {"every glyph in every colour, then the menu", {EveryGlyphInEveryColour(), menu}},
       {"last column and bottom-right cell", {LastColumns(), menu, LastColumns()}},
@@ -86,13 +87,14 @@ TEST(Presenter, EverySequenceOfFramesReplaysExactlyOnEveryKindOfTerminal) {
        {menu, WithCell(menu, 20, 70, {0x20, MakeAttribute(kYellow, kBlack)}),
         WithCell(menu, 20, 70, {0x00, MakeAttribute(kRed, kBlack)})}},
   };
+  test_support::FirstFailures failures;
   for (const TerminalTraits& traits : AllTerminalKinds()) {
     for (const auto& c : cases) {
       Session session(traits);
       for (std::size_t i = 0; i < c.frames.size(); ++i) {
         session.Show(c.frames[i]);
-        EXPECT_TRUE(session.Shows(c.frames[i]))
-            << c.name << ", frame " << i << ", " << Describe(traits);
+        const std::string where = "frame " + std::to_string(i) + ", " + Describe(traits);
+        if (!failures.Check(c.name, session.Shows(c.frames[i]), where)) break;
       }
     }
   }
@@ -172,6 +174,7 @@ class FrameMutator {
 
 TEST(Presenter, RandomSequencesOfFramesReplayExactly) {
   unsigned seed = 1;
+  test_support::FirstFailures failures;
   for (const TerminalTraits& traits : AllTerminalKinds()) {
     FrameMutator mutator(seed++);
     Session session(traits);
@@ -179,7 +182,8 @@ TEST(Presenter, RandomSequencesOfFramesReplayExactly) {
     for (int step = 0; step < 80; ++step) {
       frame = mutator.Next(frame);
       session.Show(frame);
-      ASSERT_TRUE(session.Shows(frame)) << "step " << step << ", " << Describe(traits);
+      const std::string where = "step " + std::to_string(step) + ", " + Describe(traits);
+      if (!failures.Check("a random sequence", session.Shows(frame), where)) break;
     }
   }
 }
@@ -188,20 +192,21 @@ TEST(Presenter, AfterAResizeRepaintsWhatFitsOnTheTerminal) {
   const struct {
     int columns, rows;
   } sizes[] = {{80, 25}, {60, 20}, {100, 30}, {80, 24}, {79, 25}, {1, 1}, {120, 50}};
+  test_support::FirstFailures failures;
   for (const TerminalTraits& traits : AllTerminalKinds()) {
     Session session(traits);
     Frame frame = Cursor(LastColumns(), 25, 81, true, CursorShape::kBlock);
     session.Show(frame);
     FrameMutator mutator(7);
     for (const auto& size : sizes) {
+      const std::string where =
+          std::to_string(size.columns) + "x" + std::to_string(size.rows) + ", " + Describe(traits);
       session.Resize(size.columns, size.rows);
       session.Show(frame);
-      EXPECT_TRUE(session.Shows(frame))
-          << size.columns << "x" << size.rows << ", " << Describe(traits);
+      if (!failures.Check("repainted at the new size", session.Shows(frame), where)) break;
       frame = mutator.Next(frame);
       session.Show(frame);
-      EXPECT_TRUE(session.Shows(frame))
-          << size.columns << "x" << size.rows << " then a change, " << Describe(traits);
+      if (!failures.Check("a change after the resize", session.Shows(frame), where)) break;
     }
   }
 }
@@ -280,7 +285,8 @@ TEST(Presenter, SendsColoursAsTheTerminalCanShowThem) {
   TerminalTraits eight;
   eight.colours = ColourDepth::kEight;
   Session menu(eight);
-  EXPECT_EQ(Visible(menu.Show(MenuFrame()).substr(0, 14)), Visible("\x1b[H\x1b[;1;33;40m"));
+  // The program's own screen opens in white: on eight colours, bold with the dark half.
+  EXPECT_EQ(Visible(menu.Show(MenuFrame(5)).substr(0, 14)), Visible("\x1b[H\x1b[;1;37;40m"));
 }
 
 TEST(Presenter, MovesOneRowDownByALineFeedWhereItKeepsTheColumnAndTheWindowDoesNotScroll) {
@@ -328,11 +334,11 @@ TEST(Presenter, UsesEachEraseMoveAndShiftWhereTheEntryHasItAndNeverWhereItLacksI
   TerminalTraits far_moves;  // a line feed leaves the column unknown
   far_moves.line_feed_keeps_column = false;
 
-  const Frame menu = MenuFrame();
-  Frame row_blanked = menu;  // "(A)" left of the row
-  PutText(row_blanked, 5, 4, std::string(77, ' '), MakeAttribute(kLightGrey, kBlack));
-  Frame title_blanked = menu;  // 16 cells in the middle of a row
-  PutText(title_blanked, 2, 10, std::string(16, ' '), MakeAttribute(kLightGrey, kBlack));
+  const Frame menu = MenuFrame(5);  // the program's own screen
+  Frame row_blanked = menu;  // "(A) Death Match [OFF]" gone, the 17 blanks before it left
+  PutText(row_blanked, 13, 18, std::string(63, ' '), MakeAttribute(kLightGrey, kBlack));
+  Frame title_blanked = menu;  // 16 cells in the middle of an introduction line
+  PutText(title_blanked, 4, 20, std::string(16, ' '), MakeAttribute(kLightGrey, kBlack));
   Frame two_cells = BlankFrame();
   PutText(two_cells, 10, 30, "X", MakeAttribute(kLightGrey, kBlack));
   PutText(two_cells, 11, 40, "Y", MakeAttribute(kLightGrey, kBlack));
@@ -352,7 +358,7 @@ TEST(Presenter, UsesEachEraseMoveAndShiftWhereTheEntryHasItAndNeverWhereItLacksI
        "\x1b[K"},
       {"neither: spaces", without(without(mono, &TerminalTraits::erase_line),
                                   &TerminalTraits::erase_characters),
-       menu, row_blanked, "\x1b[5;5H    ", "X"},
+       menu, row_blanked, "\x1b[13;18H    ", "X"},
       {"ECH", mono, menu, title_blanked, "\x1b[16X", ""},
       {"no ECH: spaces", without(mono, &TerminalTraits::erase_characters), menu, title_blanked,
        "    ", "X"},
@@ -386,14 +392,15 @@ TEST(Presenter, PaintsTheCursorsRowFirstWhereThatSavesTheMoveToIt) {
   // value is written into the menu above it.
   Session session({Charset::kUtf8, false, CursorStyleControl::kNone});
   const std::string blank_row(80, ' ');
-  Frame menu = MenuFrame();
+  Frame menu = MenuFrame(5);
   PutText(menu, 24, 1, blank_row, MakeAttribute(kLightGrey, kBlack));
   PutText(menu, 24, 1, "Skill level (1-4):3", MakeAttribute(kWhite, kBlack));
   session.Show(Cursor(menu, 24, 20, true, CursorShape::kUnderline));
-  Frame entered = MenuFrame(1, " 4 ");
+  Frame entered = MenuFrame(5, 4);
   PutText(entered, 24, 1, blank_row, MakeAttribute(kLightGrey, kBlack));
+  // The skill level's digit is on row 15, in the values' light blue.
   EXPECT_EQ(Visible(session.Show(entered)),
-            Visible("\x1b[?25l\r" + std::string(19, ' ') + "\x1b[7;23H4"));
+            Visible("\x1b[?25l\r" + std::string(19, ' ') + "\x1b[15;36H\x1b[94m4"));
   EXPECT_TRUE(session.Shows(entered));
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console/presenter/presenter.h"
+#include "console/presenter/program_frames.h"
 #include "console/presenter/vt_model.h"
 
 namespace grixzarn {
@@ -240,7 +241,7 @@ TEST(PresenterInTmux, ShowsEachFrameOfASessionExactly) {
     GTEST_SKIP() << "tmux is not installed: the presenter is not checked in a real terminal";
   const std::vector<Frame> frames = {test_support::MenuFrame(5),
                                      test_support::ChoiceMenuFrame(),
-                                     test_support::MenuFrame(5, " 2 "),
+                                     test_support::MenuFrame(5, 2),
                                      test_support::ShiftedFrame(test_support::MenuFrame(5), -7),
                                      Diagonal(),
                                      LastColumn(),

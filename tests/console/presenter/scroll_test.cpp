@@ -2,8 +2,12 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "console/presenter/presenter.h"
+#include "app/main_menu.h"
+#include "console/fake_key_input.h"
+#include "console/presenter/program_frames.h"
 #include "console/presenter/vt_model.h"
 
 namespace grixzarn {
@@ -24,7 +28,7 @@ constexpr TerminalTraits kPlainUtf8{Charset::kUtf8, false, CursorStyleControl::k
 constexpr TerminalTraits kPlainAscii{Charset::kAscii, false, CursorStyleControl::kNone};
 
 // The menu as the program leaves it (27 lines written, so the window shows lines 5 on).
-Frame Menu(std::string_view skill = " 3 ") { return MenuFrame(5, skill); }
+Frame Menu(int skill = 3) { return MenuFrame(5, skill); }
 
 Frame Busy() {
   Frame frame = BlankFrame();
@@ -38,22 +42,24 @@ Frame Busy() {
 }
 
 TEST(PresenterScrolling, ShiftedFramesReplayExactly) {
+  test_support::FirstFailures failures;
   for (const TerminalTraits& traits : AllTerminalKinds()) {
     Session session(traits);
     session.Show(Menu());
     session.Show(ChoiceMenuFrame());
-    EXPECT_TRUE(session.Shows(ChoiceMenuFrame())) << "menu pushed up, " << Describe(traits);
-    session.Show(Menu(" 2 "));
-    EXPECT_TRUE(session.Shows(Menu(" 2 "))) << "menu brought back, " << Describe(traits);
+    failures.Check("menu pushed up", session.Shows(ChoiceMenuFrame()), Describe(traits));
+    session.Show(Menu(2));
+    failures.Check("menu brought back", session.Shows(Menu(2)), Describe(traits));
 
     const Frame busy = Busy();
     session.Show(busy);
     for (const int shift : {1, -1, 4, -4, 12, -23, 23, 2}) {
+      const std::string where = "shift " + std::to_string(shift) + ", " + Describe(traits);
       const Frame moved = ShiftedFrame(busy, shift);
       session.Show(moved);
-      EXPECT_TRUE(session.Shows(moved)) << "shift " << shift << ", " << Describe(traits);
+      if (!failures.Check("a shift", session.Shows(moved), where)) break;
       session.Show(busy);
-      EXPECT_TRUE(session.Shows(busy)) << "back from shift " << shift << ", " << Describe(traits);
+      if (!failures.Check("back from a shift", session.Shows(busy), where)) break;
     }
   }
 }
@@ -78,6 +84,45 @@ Frame Typed(Frame frame, std::string_view text) {
   return frame;
 }
 
+// The frames the byte counts here are taken on are the program's: the menu from line 5 on is
+// the screen a menu pass of the program leaves on 80x25.
+TEST(PresenterScrolling, TheMenuMeasuredIsTheProgramsOwnScreen) {
+  TextScreen screen;
+  test_support::FakeKeyInput no_keys({});
+  Console console(screen, no_keys);
+  SettingsRecord record;
+  record.DeathMatch = kOff;
+  record.Host = kOn;
+  record.Baud = "9600";
+  record.DialMethod = "ATDT";
+  record.Number = "5551234";
+  record.Port = "2";
+  record.SkillLevel = 3;
+  record.Episode = 1;
+  record.SavedGame = "OFF";
+  record.LoadGame = kOff;
+  console.ClearScreen();
+  console.SetColour(kWhite);
+  DrawMainMenu(console, record);
+  const Frame& drawn = screen.frame();
+  const Frame menu = Menu();
+  EXPECT_EQ(std::pair(drawn.cursor_row, drawn.cursor_column),
+            std::pair(menu.cursor_row, menu.cursor_column));
+  int differing = 0;
+  for (int row = 1; row <= drawn.rows; ++row) {
+    for (int column = 1; column <= drawn.columns; ++column) {
+      if (drawn.At(row, column) == menu.At(row, column) || ++differing > 1) continue;
+      ADD_FAILURE() << "row " << row << ", column " << column << ": the program shows glyph "
+                    << int{drawn.At(row, column).glyph} << " in attribute "
+                    << int{drawn.At(row, column).attribute} << ", the frame "
+                    << int{menu.At(row, column).glyph} << " in "
+                    << int{menu.At(row, column).attribute};
+    }
+  }
+  EXPECT_EQ(differing, 0) << "cells of the menu frame that are not the program's screen";
+  EXPECT_TRUE(drawn == menu) << "the menu frame is not the program's screen";
+}
+
 TEST(PresenterScrolling, AFourRowShiftCostsAFractionOfARepaint) {
   for (const TerminalTraits& traits : AllTerminalKinds()) {
     if (!traits.scroll_region) continue;
@@ -91,8 +136,9 @@ TEST(PresenterScrolling, AFourRowShiftCostsAFractionOfARepaint) {
   }
 }
 
-// Bytes each typical change costs: a regression shows as a count above its bound. The first
-// shift of a session sets the scroll region (6 bytes, which home the cursor).
+// Bytes each typical change of the program's own screens costs, as it stands: a regression
+// shows as a count above its bound. The first shift of a session sets the scroll region
+// (which homes the cursor).
 TEST(PresenterScrolling, TypicalChangesCostFewBytes) {
   const struct {
     const char* name;
@@ -101,19 +147,19 @@ TEST(PresenterScrolling, TypicalChangesCostFewBytes) {
     Frame after;
     std::size_t most_bytes;
   } cases[] = {
-      {"first menu, xterm", kXterm, std::nullopt, Menu(), 624},
-      {"first menu, no bce", kPlainUtf8, std::nullopt, Menu(), 2266},
+      {"first menu, xterm", kXterm, std::nullopt, Menu(), 817},
+      {"first menu, no bce", kPlainUtf8, std::nullopt, Menu(), 2291},
       {"menu redrawn unchanged", kXterm, Menu(), Menu(), 0},
-      {"menu redrawn with one value changed", kXterm, Menu(), Menu(" 4 "), 18},
-      {"a key typed at the prompt", kXterm, ChoiceMenuFrame(), Typed(ChoiceMenuFrame(), "3"), 6},
-      {"menu pushed up by a choice menu, xterm", kXterm, Menu(), ChoiceMenuFrame(), 103},
-      {"menu pushed up by a choice menu, linux", kLinuxConsole, Menu(), ChoiceMenuFrame(), 103},
-      {"menu pushed up by a choice menu, no bce", kPlainUtf8, Menu(), ChoiceMenuFrame(), 380},
-      {"menu pushed up by a choice menu, ascii", kPlainAscii, Menu(), ChoiceMenuFrame(), 380},
-      {"menu brought back after a choice, xterm", kXterm, ChoiceMenuFrame(), Menu(" 2 "), 180},
-      {"menu brought back after a choice, linux", kLinuxConsole, ChoiceMenuFrame(), Menu(" 2 "),
-       180},
-      {"menu brought back after a choice, no bce", kPlainUtf8, ChoiceMenuFrame(), Menu(" 2 "), 423},
+      {"menu redrawn with one value changed", kXterm, Menu(), Menu(4), 14},
+      {"a key typed at the prompt", kXterm, ChoiceMenuFrame(), Typed(ChoiceMenuFrame(), "3"), 3},
+      {"menu pushed up by a choice menu, xterm", kXterm, Menu(), ChoiceMenuFrame(), 76},
+      {"menu pushed up by a choice menu, linux", kLinuxConsole, Menu(), ChoiceMenuFrame(), 76},
+      {"menu pushed up by a choice menu, no bce", kPlainUtf8, Menu(), ChoiceMenuFrame(), 358},
+      {"menu pushed up by a choice menu, ascii", kPlainAscii, Menu(), ChoiceMenuFrame(), 358},
+      {"menu brought back after a choice, xterm", kXterm, ChoiceMenuFrame(), Menu(2), 199},
+      {"menu brought back after a choice, linux", kLinuxConsole, ChoiceMenuFrame(), Menu(2),
+       199},
+      {"menu brought back after a choice, no bce", kPlainUtf8, ChoiceMenuFrame(), Menu(2), 452},
   };
   for (const auto& c : cases) {
     Session session(c.traits);

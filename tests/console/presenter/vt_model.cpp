@@ -383,67 +383,6 @@ void PutText(Frame& frame, int row, int column, std::string_view text, std::uint
   }
 }
 
-Frame MenuFrame(int first_line, std::string_view skill) {
-  constexpr std::uint8_t kBox = MakeAttribute(kYellow, kBlack);
-  constexpr std::uint8_t kKey = MakeAttribute(kLightCyan, kBlack);
-  constexpr std::uint8_t kLabel = MakeAttribute(kLightGrey, kBlack);
-  constexpr std::uint8_t kValue = MakeAttribute(kWhite, kBlack);
-  struct Line {
-    std::string key, label, value;
-  };
-  const std::string rule(60, '\xCD');
-  std::vector<Line> lines = {
-      {"", "\xC9" + rule + "\xBB", ""},
-      {"", "\xBA        GRIX ZARN CONFIG                                    \xBA", ""},
-      {"", "\xC8" + rule + "\xBC", ""},
-      {"", "", ""},
-      {"(A)", " Death Match     [", "OFF]"},
-      {"(B)", " Host            [", "ON ]"},
-      {"(C)", " Skill Level     [", std::string(skill) + "]"},
-      {"(D)", " Episode         [", " 1 ]"},
-      {"(E)", " Baud Rate       [", " 9600 ]"},
-      {"(F)", " Dial Command    [", "ATDT]"},
-      {"(G)", " Number to dial  [", "5551234]"},
-      {"(H)", " Serial Port     [", " 2 ]"},
-      {"(I)", " Load Game       [", "NONE]"},
-      {"", "", ""},
-      {"(Q)", " Save and quit", ""},
-      {"(!)", " Quit without saving", ""},
-  };
-  while (lines.size() < 27)
-    lines.push_back({"", "\xC4\xC4 note " + std::to_string(lines.size()), ""});
-  Frame frame = BlankFrame();
-  for (int row = 1; row < frame.rows; ++row) {
-    const auto index = static_cast<std::size_t>(first_line - 1 + row - 1);
-    if (index >= lines.size()) break;
-    const Line& line = lines[index];
-    PutText(frame, row, 1, line.key, kKey);
-    PutText(frame, row, 1 + static_cast<int>(line.key.size()), line.label,
-            line.key.empty() ? kBox : kLabel);
-    PutText(frame, row, 1 + static_cast<int>(line.key.size() + line.label.size()), line.value,
-            kValue);
-  }
-  // The cursor waits on the row after the last line.
-  frame.cursor_row = std::min(frame.rows - 1, 28 - first_line + 1);
-  frame.cursor_column = 1;
-  return frame;
-}
-
-// A choice menu written below the menu pushes it up by four rows.
-Frame ChoiceMenuFrame() {
-  Frame frame = MenuFrame(9);
-  const std::uint8_t prompt = MakeAttribute(kYellow, kBlack);
-  PutText(frame, 20, 1, "Skill level:", prompt);
-  PutText(frame, 21, 1, "  1  Easy", MakeAttribute(kLightGrey, kBlack));
-  PutText(frame, 22, 1, "  2  Medium", MakeAttribute(kLightGrey, kBlack));
-  PutText(frame, 23, 1, "  3  Hard", MakeAttribute(kLightGrey, kBlack));
-  PutText(frame, 24, 1, "Choice (1-3):", prompt);
-  frame.cursor_row = 24;
-  frame.cursor_column = 15;
-  frame.cursor_visible = true;
-  return frame;
-}
-
 // The window rows moved up by `shift` (down when negative); rows moved in are blank.
 Frame ShiftedFrame(const Frame& frame, int shift) {
   Frame moved = frame;
@@ -504,9 +443,6 @@ class FaultList {
     if (count_ == 0) return testing::AssertionSuccess();
     return testing::AssertionFailure() << count_ << " faults:" << text_;
   }
-  void Merge(const testing::AssertionResult& other) {
-    if (!other) Add(other.message());
-  }
 
  private:
   static constexpr int kShown = 8;
@@ -531,9 +467,11 @@ ScreenReading VtModel::Reading() const {
       cursor_visible_};
 }
 
-testing::AssertionResult ReadingShowsFrame(const ScreenReading& screen, const Frame& frame,
-                                             const TerminalTraits& traits, int columns, int rows) {
-  FaultList faults;
+namespace {
+
+// The faults of the reading against the frame, added to `faults`.
+void CheckReading(const ScreenReading& screen, const Frame& frame, const TerminalTraits& traits,
+                  int columns, int rows, FaultList& faults) {
   for (int row = 1; row <= rows; ++row) {
     for (int column = 1; column <= columns; ++column) {
       const Cell& want = frame.At(row, column);
@@ -558,13 +496,21 @@ testing::AssertionResult ReadingShowsFrame(const ScreenReading& screen, const Fr
                Position(cursor_row, cursor_column));
   }
   if (screen.cursor_visible != shown) faults.Add("cursor visibility");
+}
+
+}  // namespace
+
+testing::AssertionResult ReadingShowsFrame(const ScreenReading& screen, const Frame& frame,
+                                             const TerminalTraits& traits, int columns, int rows) {
+  FaultList faults;
+  CheckReading(screen, frame, traits, columns, rows, faults);
   return faults.Result();
 }
 
 testing::AssertionResult ShowsFrame(const VtModel& model, const Frame& frame,
                                       const TerminalTraits& traits, int columns, int rows) {
   FaultList faults;
-  faults.Merge(ReadingShowsFrame(model.Reading(), frame, traits, columns, rows));
+  CheckReading(model.Reading(), frame, traits, columns, rows, faults);
   if (frame.cursor_visible) {
     const bool block = frame.cursor_shape == CursorShape::kBlock;
     if (traits.cursor_style == CursorStyleControl::kDecscusr &&
@@ -701,6 +647,28 @@ std::string PresenterSession::Show(const Frame& frame) {
 void PresenterSession::Resize(int columns, int rows) {
   presenter_.Invalidate(columns, rows);
   model_.Resize(columns, rows);
+}
+
+FirstFailures::~FirstFailures() {
+  for (const auto& [group, failures] : groups_) {
+    ADD_FAILURE_AT(file_, line_) << group << ": " << failures.first
+                  << (failures.more > 0 ? "\n  and " + std::to_string(failures.more) +
+                                              " more failures of this case"
+                                        : std::string());
+  }
+}
+
+bool FirstFailures::Check(const std::string& group, const testing::AssertionResult& result,
+                          const std::string& where) {
+  if (result) return true;
+  const auto found = std::find_if(groups_.begin(), groups_.end(),
+                                  [&](const auto& entry) { return entry.first == group; });
+  if (found != groups_.end()) {
+    ++found->second.more;
+  } else {
+    groups_.push_back({group, {where + ": " + result.message(), 0}});
+  }
+  return false;
 }
 
 testing::AssertionResult PresenterSession::Shows(const Frame& frame) const {

@@ -125,14 +125,11 @@ class VtModel {
   int linux_cursor_size_ = 0;
 };
 
-// Frames to present: blank ones, text written into them, and the settings menu as the
-// program draws it (27 lines, so the window shows them from `first_line` on).
+// Frames to present: blank ones and text written into them (the program's own screens are
+// in program_frames.h).
 Frame BlankFrame(int columns = 80, int rows = 25,
                  std::uint8_t attribute = MakeAttribute(kLightGrey, kBlack));
 void PutText(Frame& frame, int row, int column, std::string_view text, std::uint8_t attribute);
-Frame MenuFrame(int first_line = 1, std::string_view skill = " 3 ");
-// The menu pushed up four rows by a choice menu written below it, the cursor at its prompt.
-Frame ChoiceMenuFrame();
 // The window rows moved up by `shift` (down when negative); rows moved in are blank.
 Frame ShiftedFrame(const Frame& frame, int shift);
 
@@ -173,6 +170,32 @@ std::vector<TerminalTraits> EntryKinds();
 
 // A presenter and the model terminal it draws on, for a session of frames. Output the model
 // rejects is a test failure.
+// For table tests over every kind of terminal, where one fault fails a case on most of them:
+// each group's first failure is reported in full, the rest only counted, so a fault reads as
+// a few messages and not as hundreds. Reports when it goes.
+class FirstFailures {
+ public:
+  // The failures are reported at the test's own line, where this is made.
+  explicit FirstFailures(const char* file = __builtin_FILE(), int line = __builtin_LINE())
+      : file_(file), line_(line) {}
+  ~FirstFailures();
+  FirstFailures(const FirstFailures&) = delete;
+  FirstFailures& operator=(const FirstFailures&) = delete;
+
+  // False (and kept) when `result` failed; `where` says which case, frame and terminal.
+  bool Check(const std::string& group, const testing::AssertionResult& result,
+             const std::string& where);
+
+ private:
+  struct Group {
+    std::string first;
+    int more = 0;
+  };
+  const char* file_;
+  int line_;
+  std::vector<std::pair<std::string, Group>> groups_;
+};
+
 class PresenterSession {
  public:
   explicit PresenterSession(TerminalTraits traits, int columns = 80, int rows = 25);
