@@ -1,6 +1,7 @@
 #include "support/printers.h"
 
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 #include <string_view>
 
@@ -117,6 +118,11 @@ void PrintTo(RunErrorCode code, std::ostream* out) {
 
 void PrintTo(const RunError& error, std::ostream* out) {
   PrintTo(error.code(), out);
+  if (const auto& cause = error.cause()) {
+    *out << " (" << cause->step << ": "
+         << (cause->error_number != 0 ? std::strerror(cause->error_number) : "fewer bytes stored")
+         << ")";
+  }
   *out << " raised at " << BaseName(error.where().file_name()) << ":" << error.where().line();
 }
 

@@ -3,10 +3,10 @@
 against each: every promise the README makes should have a test that fails when it breaks.
 
 A developer's tool, not part of `make test` (it builds once and then runs the suite once per
-fault: minutes). The faults are the table FAULTS below: the promise, the file, a line of it
-(found by an exact, unique substring) and what that line becomes.
+fault: minutes). The faults are the table FAULTS below: the promise, the file, a text of it
+(found exactly once, most often a part of one line) and what that text becomes.
 
-Usage: planted_faults.py [--only SUBSTRING] [--jobs N] [--keep]
+Usage: planted_faults.py [--only SUBSTRING] [--jobs N] [--keep] [--list]
 Prints one line per fault, "caught" with the tests that failed or "MISSED", then the count;
 exits 1 when a fault was missed or could not be planted.
 """
@@ -26,47 +26,141 @@ class Fault:
     def __init__(self, promise, path, line, becomes, tests=None):
         self.promise = promise  # what the README says, in short
         self.path = path        # from the top of the tree
-        self.line = line        # an exact substring of the one line to change
-        self.becomes = becomes  # what that substring becomes
+        self.line = line        # an exact text of the file, found once (a line or a few)
+        self.becomes = becomes  # what that text becomes
         self.tests = tests      # a ctest -R pattern to run; None: every test
 
 
 FAULTS = [
-    # Menu and keys
+    # Keys
     Fault("menu keys act in either case", "src/console/upper_case.cpp",
           "for (int b = 'a'; b <= 'z'; ++b) {", "for (int b = 'a'; b <= 'p'; ++b) {"),
     Fault("! leaves at once with nothing saved", "src/app/program_flow.cpp",
           'if (menu_key == "!") console.EndProgram();', 'if (menu_key == "!") break;'),
     Fault("any other key only redraws the menu", "src/app/program_flow.cpp",
           'if (menu_key == "Q") break;', 'if (menu_key == "Q" || menu_key == "X") break;'),
+    Fault("E: 2 is 9600 baud", "src/app/field_editors.cpp",
+          "{'2', \"9600\", {}}", "{'2', \"4800\", {}}"),
+    Fault("I: 3 loads slot 1", "src/app/field_editors.cpp",
+          "{'3', \"1\", \"ON \"},", "{'3', \"1\", \"OFF\"},"),
+    Fault("a choice outside its menu changes nothing", "src/app/field_editors.cpp",
+          "if (key.size() == 1 && key[0] == choice.key) return &choice;",
+          "if (key.size() == 1 && key[0] >= choice.key) return &choice;"),
+    Fault("C: the skill level is kept only from 1 to 4", "src/app/field_editors.cpp",
+          "if (answer >= 1 && answer <= highest) field = answer;",
+          "if (answer >= 0 && answer <= highest) field = answer;"),
+    Fault("Ins switches insert and overwrite", "src/console/line_input/line_editor.cpp",
+          "insert_mode_ = !insert_mode_;", "insert_mode_ = insert_mode_;"),
+    Fault("Ctrl-C at a prompt ends without saving", "src/console/line_input/line_editor.cpp",
+          "{Ordinary(0x03), Action::kBreak},", "{Ordinary(0x04), Action::kBreak},"),
     # Files
     Fault("the record goes out whole at offset 0", "src/settings/settings_store.cpp",
           "constexpr std::uint64_t kRecordOffset = 0;", "constexpr std::uint64_t kRecordOffset = 1;"),
     Fault("an existing file in another letter case is used", "src/console/files/file_services.cpp",
           "std::ranges::find(names, name) == names.end()) {", "false) {"),
-    # Terminal
-    Fault("the terminal is given back on every way out", "src/console/terminal/terminal.cpp",
-          "tcsetattr(fd_, TCSADRAIN, &*saved_);", "(void)saved_;"),
+    Fault("a record write that fails part way puts the old bytes back",
+          "src/console/files/overwritten_bytes.cpp",
+          "const ssize_t result = file_system.WriteAt(descriptor, rest.data(), rest.size(), offset);",
+          "const ssize_t result = 0;"),
+    Fault("the launch file keeps its owner, group, attributes and mode, or is written in place",
+          "src/console/files/output_replacement.cpp",
+          "return old.st_nlink <= 1 && GiveOwner(new_descriptor, old) &&",
+          "return GiveOwner(new_descriptor, old) &&"),
+    Fault("a replaced launch file keeps its mode", "src/console/files/output_replacement.cpp",
+          "if ((made.st_mode & 07777) == mode) return true;", "return true;"),
+    Fault("leftovers of a killed run are cleared at the next Q",
+          "src/console/files/output_replacement.cpp",
+          "if (owner == Owner::kNone || (owner == Owner::kUnknown && aged)) (void)fs.Unlink(path);",
+          "if (owner == Owner::kUnknown && aged) (void)fs.Unlink(path);"),
+    Fault("the saves of two instances do not mix", "src/app/program_flow.cpp",
+          "const FileLock saving = store.LockSaving(std::ref(waiting));",
+          "(void)waiting;"),
+    Fault("the wait for another copy says so on the last row", "src/app/program_flow.cpp",
+          "if (!told_ && waited >= kTellAfter) {", "if (false) {"),
+    Fault("the launch file has no banner when a saved game is loaded",
+          "src/launch/launch_file_writer.cpp",
+          "if (record.LoadGame == kOn) {", "if (record.LoadGame == kOff) {"),
+    # Exit codes and signals
+    Fault("255 after a failure", "src/console/failure/failure_report.cpp",
+          "return FinishWithPause(console, 255);", "return FinishWithPause(console, 1);"),
+    Fault("128 + n after an ending signal", "src/console/failure/failure_report.cpp",
+          "return end.exit_code;\n  } catch (const SignalEnding& ending) {\n    return 128 +",
+          "return end.exit_code;\n  } catch (const SignalEnding& ending) {\n    return 0 +"),
+    Fault("an ending signal ends the program at a key wait", "src/console/terminal/terminal_hold.cpp",
+          "if (const int ending = signals_.ending_signal()) throw SignalEnding{ending};",
+          "(void)0;"),
     Fault("a stop from outside and fg draw the whole screen anew",
           "src/console/terminal/terminal_hold.cpp",
           "if (signals_.TakeContinued() || !held_) {", "if (!held_) {"),
+    Fault("a crash gives the terminal's settings back", "src/console/terminal/crash_restore.cpp",
+          "if (copy.has_settings) tcsetattr(copy.settings_fd, TCSANOW, &copy.settings);",
+          "(void)copy.settings_fd;"),
+    Fault("a closed standard descriptor is opened on /dev/null",
+          "src/console/terminal/standard_descriptors.cpp",
+          'const int opened = open("/dev/null", O_RDWR);',
+          'const int opened = open("/dev/null", O_RDONLY);'),
+    # Piped use
+    Fault("piped keys: a CR LF pair is one CR", "src/console/terminal/stdin_key_input.cpp",
+          "const bool folded = last_was_cr_ && byte == '\\n';", "const bool folded = false;"),
+    Fault("redirected output is plain lines with CR LF", "src/console/console.cpp",
+          'out += "\\r\\n";', "out += '\\n';"),
+    Fault("no key is awaited at the end when input or output is redirected",
+          "src/console/failure/failure_report.cpp",
+          "if (console.input_redirected() || console.output_redirected()) return exit_code;",
+          "if (console.input_redirected() && console.output_redirected()) return exit_code;"),
+    # Terminals
+    Fault("the terminal's settings are given back on every way out",
+          "src/console/terminal/terminal.cpp",
+          "  if (!raw_ || !saved_) return;", "  return;"),
+    Fault("eight colours show the bright half as bold, never SGR 90 to 97",
+          "src/console/terminal/terminal_profile.cpp",
+          "return *colours < 16 ? ColourDepth::kEight : ColourDepth::kSixteen;",
+          "return ColourDepth::kSixteen;"),
+    Fault("a terminal without cursor addressing gets plain lines",
+          "src/console/terminal/terminal_profile.cpp",
+          'profile.cursor_addressing = cup && cup->starts_with("\\x1b[");',
+          "profile.cursor_addressing = true;"),
+    Fault("keypad transmit mode is given back", "src/console/presenter/presenter.cpp",
+          "out += traits_.keypad_off;", "(void)traits_.keypad_off;"),
+    Fault("the bell rings once a burst", "src/console/terminal/display.cpp",
+          "if (bells_.Ring(screen_.TakeBells(), BellBurst::Clock::now())) out_ += '\\a';",
+          "for (int n = screen_.TakeBells(); n > 0; --n) out_ += '\\a';"),
+    Fault("up to 4096 keys wait as type-ahead", "src/console/keys/type_ahead.h",
+          "static constexpr std::size_t kCapacity = 4096;",
+          "static constexpr std::size_t kCapacity = 64;"),
+    Fault("no answer to a position request is left for the shell",
+          "src/console/terminal/terminal_keyboard.cpp",
+          "if (const int answers = decoder_.TakeAnswers(); answers > 0 && flow_ != nullptr) {",
+          "if (const int answers = decoder_.TakeAnswers(); answers > 0 && flow_ == nullptr) {"),
+    Fault("the layering holds", "src/console/presenter/glyphs.h",
+          '#include "console/screen_frame.h"',
+          '#include "console/screen_frame.h"\n#include "app/main_menu.h"'),
 ]
 
 
 def plant(scratch, fault):
-    """Changes the fault's line in the scratch copy; returns the original text of the file,
-    or raises ValueError when the line is not found exactly once."""
+    """Changes the fault's text in the scratch copy; returns the original text of the file,
+    or raises ValueError when the text is not found exactly once."""
     path = os.path.join(scratch, fault.path)
     with open(path, encoding="utf-8") as f:
         original = f.read()
-    lines = original.split("\n")
-    hits = [i for i, text in enumerate(lines) if fault.line in text]
-    if len(hits) != 1:
-        raise ValueError(f"{fault.path}: the line is found {len(hits)} times: {fault.line!r}")
-    lines[hits[0]] = lines[hits[0]].replace(fault.line, fault.becomes, 1)
+    hits = original.count(fault.line)
+    if hits != 1:
+        raise ValueError(f"{fault.path}: the text is found {hits} times: {fault.line!r}")
     with open(path, "w", encoding="utf-8") as f:
-        f.write("\n".join(lines))
+        f.write(original.replace(fault.line, fault.becomes))
     return original
+
+
+def list_faults(faults):
+    """Each fault's promise and whether its line is found exactly once."""
+    unfound = 0
+    for fault in faults:
+        with open(os.path.join(ROOT, fault.path), encoding="utf-8") as f:
+            hits = f.read().count(fault.line)
+        unfound += hits != 1
+        print(f"{'ok' if hits == 1 else f'found {hits} times'}  {fault.promise} ({fault.path})")
+    return 1 if unfound else 0
 
 
 def run(command, cwd, timeout=None):
@@ -82,8 +176,12 @@ def main(argv):
     parser.add_argument("--only", help="plant only the faults whose promise holds this text")
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
     parser.add_argument("--keep", action="store_true", help="keep the scratch copy")
+    parser.add_argument("--list", action="store_true",
+                        help="only check that every fault's line is found once in the tree")
     args = parser.parse_args(argv[1:])
     faults = [f for f in FAULTS if not args.only or args.only in f.promise]
+    if args.list:
+        return list_faults(faults)
 
     scratch = tempfile.mkdtemp(prefix="grixzarn-planted-")
     os.chmod(scratch, 0o755)  # the tests that run the program as another user reach it
