@@ -163,8 +163,9 @@ def list_faults(faults):
     return 1 if unfound else 0
 
 
-def run(command, cwd, timeout=None):
-    return subprocess.run(command, cwd=cwd, capture_output=True, text=True, timeout=timeout)
+def run(command, cwd, timeout=None, env=None):
+    return subprocess.run(command, cwd=cwd, capture_output=True, text=True, timeout=timeout,
+                          env=env)
 
 
 def failed_tests(ctest_output):
@@ -203,9 +204,15 @@ def main(argv):
             print(first.stdout[-3000:] + first.stderr[-3000:])
             return 1
 
+        # A test that a fault breaks may leave its folders behind: in the scratch copy's own
+        # temporary folder, they go with it.
+        temporary = os.path.join(scratch, "tmp")
+        os.makedirs(temporary)
+        os.chmod(temporary, 0o1777)
+        suite_env = dict(os.environ, TMPDIR=temporary)
         # The suite must pass before anything is planted, or a failure says nothing.
         baseline = run(["ctest", "--test-dir", build, "-j", str(args.jobs), "--timeout", "300"],
-                       scratch)
+                       scratch, env=suite_env)
         if baseline.returncode != 0:
             broken = sorted({a or b for a, b in failed_tests(baseline.stdout)})
             print("the suite fails before any fault is planted: " + ", ".join(broken))
@@ -228,7 +235,7 @@ def main(argv):
                 command = ["ctest", "--test-dir", build, "-j", str(args.jobs), "--timeout", "300"]
                 if fault.tests:
                     command += ["-R", fault.tests]
-                result = run(command, scratch)
+                result = run(command, scratch, env=suite_env)
                 names = sorted({a or b for a, b in failed_tests(result.stdout)})
                 if result.returncode != 0 and names:
                     shown = ", ".join(names[:4]) + (f" and {len(names) - 4} more" if len(names) > 4 else "")
