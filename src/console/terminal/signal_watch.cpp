@@ -164,7 +164,7 @@ SignalWatch::~SignalWatch() {
 
 int SignalWatch::wake_fd() const { return g_wake_pipe[0]; }
 
-void SignalWatch::Drain() {
+void SignalWatch::Drain() const {
   char buffer[64];
   while (g_wake_pipe[0] >= 0 && read(g_wake_pipe[0], buffer, sizeof buffer) > 0) {
   }

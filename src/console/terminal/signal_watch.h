@@ -32,7 +32,7 @@ class SignalWatch {
   // Readable whenever a signal has arrived; poll it beside the input.
   int wake_fd() const;
   // Empties the wake pipe.
-  void Drain();
+  void Drain() const;
   // The first ending signal that arrived, or 0.
   int ending_signal() const;
   // How long ago the first ending signal arrived, while a watch is installed; empty before.

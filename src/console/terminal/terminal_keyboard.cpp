@@ -55,9 +55,14 @@ std::optional<KeyEvent> TerminalKeyboard::Next(
 void TerminalKeyboard::AwaitAnswer() noexcept {
   if (flow_ == nullptr) return;
   try {
-    while (flow_->Awaiting(KeyDecoder::Clock::now())) {
-      // The signals wait for the next key wait; their pipe alone would end every poll here.
-      WaitForInput(terminal_.fd(), -1, flow_->deadline());
+    // An ending signal ends this wait too: the user has said so, whatever is left unread.
+    while (signals_.ending_signal() == 0 && flow_->Awaiting(KeyDecoder::Clock::now())) {
+      if (!WaitForInput(terminal_.fd(), signals_.wake_fd(), flow_->deadline())) {
+        // Another signal woke it (a resize, say): it waits for the next key wait, and its
+        // byte would end every poll here.
+        signals_.Drain();
+        continue;
+      }
       ReadAvailable();
       TakeReports();  // the cursor style reported among them is given back at the end
     }

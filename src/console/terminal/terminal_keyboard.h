@@ -35,8 +35,9 @@ class TerminalKeyboard : public KeyInput {
   bool redirected() const override { return false; }
 
   // Reads the terminal until the answer the flow control awaits has come, its bound has
-  // passed or the terminal is gone; keys typed meanwhile wait as type-ahead. For the end of
-  // a session, so that no answer is left for the shell. Never throws.
+  // passed, an ending signal has come or the terminal is gone; keys typed meanwhile wait as
+  // type-ahead. For the end of a session, so that no answer is left for the shell. Never
+  // throws.
   void AwaitAnswer() noexcept;
 
  private:

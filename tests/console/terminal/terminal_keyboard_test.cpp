@@ -1,0 +1,69 @@
+#include "console/terminal/terminal_keyboard.h"
+
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "console/terminal/flow_control.h"
+#include "console/terminal/signal_watch.h"
+#include "support/printers.h"
+
+namespace grixzarn {
+namespace {
+
+// A pty: the keyboard reads the terminal's side, the test writes what the terminal sends.
+class Pty {
+ public:
+  Pty() {
+    if (openpty(&sender_, &terminal_, nullptr, nullptr, nullptr) != 0) sender_ = terminal_ = -1;
+  }
+  ~Pty() {
+    if (sender_ >= 0) close(sender_);
+    if (terminal_ >= 0) close(terminal_);
+  }
+  bool open() const { return sender_ >= 0; }
+  int terminal() const { return terminal_; }
+  void Send(const std::string& bytes) const {
+    ASSERT_EQ(write(sender_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+ private:
+  int sender_ = -1;
+  int terminal_ = -1;
+};
+
+// The end of a session waits for the answer to its last position request, so that the shell
+// does not read it as typed; it ends on the answer, and also the moment the user ends the
+// program, whatever is still unread.
+TEST(TerminalKeyboard, TheEndsWaitForAnAnswerEndsOnTheAnswerOrOnAnEndingSignal) {
+  for (const bool answered : {true, false}) {
+    SCOPED_TRACE(answered ? "the answer comes" : "SIGTERM comes");
+    Pty pty;
+    ASSERT_TRUE(pty.open());
+    Terminal terminal(pty.terminal());
+    terminal.EnterRawMode();
+    SignalWatch signals;
+    FlowControl flow({true, 0});
+    ASSERT_EQ(flow.Sending(2400, FlowControl::Clock::now(), true), FlowControl::kPositionRequest);
+    TerminalKeyboard keyboard(terminal, Charset::kUtf8, {}, signals, [] {}, [] {}, {}, {},
+                              &flow);
+    if (answered) {
+      pty.Send("x\x1b[24;1R");
+    } else {
+      ASSERT_EQ(raise(SIGTERM), 0);
+    }
+    keyboard.AwaitAnswer();
+    // Returned long before the answer's bound of about eleven seconds.
+    EXPECT_EQ(flow.Awaiting(FlowControl::Clock::now()), !answered);
+    if (answered) {
+      EXPECT_EQ(keyboard.NextKey(CallSite::current()), Ordinary('x'))
+          << "a key typed before the answer waits as type-ahead";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace grixzarn
