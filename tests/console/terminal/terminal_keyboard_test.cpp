@@ -57,7 +57,8 @@ TEST(TerminalKeyboard, TheEndsWaitForAnAnswerEndsOnTheAnswerOrOnAnEndingSignal) 
     }
     keyboard.AwaitAnswer();
     // Returned long before the answer's bound of about eleven seconds.
-    EXPECT_EQ(flow.Awaiting(FlowControl::Clock::now()), !answered);
+    EXPECT_EQ(flow.Awaiting(FlowControl::Clock::now()), !answered)
+        << (answered ? "the answer was not taken" : "the wait outlasted the signal to its bound");
     if (answered) {
       EXPECT_EQ(keyboard.NextKey(CallSite::current()), Ordinary('x'))
           << "a key typed before the answer waits as type-ahead";
