@@ -232,7 +232,9 @@ def main(argv):
                     print(f"NOT PLANTED  {fault.promise}: the fault does not build")
                     missed += 1
                     continue
-                command = ["ctest", "--test-dir", build, "-j", str(args.jobs), "--timeout", "300"]
+                # The first failure is enough to say the fault is caught.
+                command = ["ctest", "--test-dir", build, "-j", str(args.jobs), "--timeout", "300",
+                           "--stop-on-failure"]
                 if fault.tests:
                     command += ["-R", fault.tests]
                 result = run(command, scratch, env=suite_env)
