@@ -103,6 +103,16 @@ def read_until(master, output, predicate, what, timeout=30.0):
                 return
 
 
+def start_on_a_pty(slave):
+    """The program on the terminal side of a pty of 80x25, as mlterm (which obeys DECSCUSR,
+    has no Se and answers position requests); the test plays the terminal on the other."""
+    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+    env = {"TERM": "mlterm", "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8",
+           "PATH": os.environ.get("PATH", "/usr/bin:/bin")}
+    return subprocess.Popen([os.path.abspath(BIN)], stdin=slave, stdout=slave, stderr=slave,
+                            cwd=temp_folder(), env=env, start_new_session=True)
+
+
 class AnsweringTerminal(unittest.TestCase):
     """The test is the terminal, on a pty: it answers the question for the cursor style as a
     terminal that knows it does, as one that does not know it, or not at all."""
@@ -110,12 +120,7 @@ class AnsweringTerminal(unittest.TestCase):
     def run_answering(self, answer):
         master, slave = pty.openpty()
         try:
-            fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-            env = {"TERM": "mlterm", "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8",
-                   "PATH": os.environ.get("PATH", "/usr/bin:/bin")}
-            process = subprocess.Popen([os.path.abspath(BIN)], stdin=slave, stdout=slave,
-                                       stderr=slave, cwd=temp_folder(), env=env,
-                                       start_new_session=True)
+            process = start_on_a_pty(slave)
             try:
                 output = bytearray()
                 os.write(master, b"g")
@@ -169,12 +174,7 @@ class LateAnswers(unittest.TestCase):
         master, slave = pty.openpty()
         self.addCleanup(os.close, master)
         self.addCleanup(os.close, slave)
-        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-        env = {"TERM": "mlterm", "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8",
-               "PATH": os.environ.get("PATH", "/usr/bin:/bin")}
-        process = subprocess.Popen([os.path.abspath(BIN)], stdin=slave, stdout=slave,
-                                   stderr=slave, cwd=temp_folder(), env=env,
-                                   start_new_session=True)
+        process = start_on_a_pty(slave)
         self.addCleanup(lambda: process.poll() is None and (process.kill(), process.wait()))
         output = bytearray()
         answered = 0

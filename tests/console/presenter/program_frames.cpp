@@ -15,6 +15,15 @@ namespace {
 // The menu's 27 lines on a 25-row screen, whose window of 24 rows shows them from line 5 on.
 constexpr int kFirstLineOnScreen = 5;
 
+// A menu pass of the program: the screen cleared, white, the menu drawn.
+void DrawMenuPass(Console& console, const SettingsRecord& record) {
+  console.ClearScreen();
+  console.SetColour(kWhite);
+  DrawMainMenu(console, record);
+}
+
+}  // namespace
+
 SettingsRecord SavedRecord(int skill) {
   SettingsRecord record;
   record.DeathMatch = kOff;
@@ -29,15 +38,6 @@ SettingsRecord SavedRecord(int skill) {
   record.LoadGame = kOff;
   return record;
 }
-
-// A menu pass of the program: the screen cleared, white, the menu drawn.
-void DrawMenuPass(Console& console, const SettingsRecord& record) {
-  console.ClearScreen();
-  console.SetColour(kWhite);
-  DrawMainMenu(console, record);
-}
-
-}  // namespace
 
 Frame MenuFrame(int first_line, int skill) {
   // Drawn on a screen taller by the lines that would scroll out of sight no more, so that its

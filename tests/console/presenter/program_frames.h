@@ -4,10 +4,14 @@
 // below it. Byte counts taken on these are what a user's terminal receives.
 
 #include "console/screen_frame.h"
+#include "settings/settings_record.h"
 
 namespace grixzarn::test_support {
 
-// The menu of a record with the skill level given, on an 80x25 screen whose text window shows
+// A saved record: death match off, host on, 9600, ATDT, 5551234, port 2, the skill level
+// given, episode 1, no saved game.
+SettingsRecord SavedRecord(int skill = 3);
+// The menu of SavedRecord(skill), on an 80x25 screen whose text window shows
 // the menu's 27 lines from `first_line` on, 1 to 5: from line 5 it is the program's own screen;
 // from an earlier line, the top of the screen a taller terminal would show. The cursor where
 // the drawing left it, or on the window's last row.

@@ -90,20 +90,9 @@ TEST(PresenterScrolling, TheMenuMeasuredIsTheProgramsOwnScreen) {
   TextScreen screen;
   test_support::FakeKeyInput no_keys({});
   Console console(screen, no_keys);
-  SettingsRecord record;
-  record.DeathMatch = kOff;
-  record.Host = kOn;
-  record.Baud = "9600";
-  record.DialMethod = "ATDT";
-  record.Number = "5551234";
-  record.Port = "2";
-  record.SkillLevel = 3;
-  record.Episode = 1;
-  record.SavedGame = "OFF";
-  record.LoadGame = kOff;
   console.ClearScreen();
   console.SetColour(kWhite);
-  DrawMainMenu(console, record);
+  DrawMainMenu(console, test_support::SavedRecord());
   const Frame& drawn = screen.frame();
   const Frame menu = Menu();
   EXPECT_EQ(std::pair(drawn.cursor_row, drawn.cursor_column),
