@@ -76,7 +76,7 @@ FAULTS = [
           "const FileLock saving = store.LockSaving(std::ref(waiting));",
           "(void)waiting;"),
     Fault("the wait for another copy says so on the last row", "src/app/program_flow.cpp",
-          "if (!told_ && waited >= kTellAfter) {", "if (false) {"),
+          "if (!told_ && waited >= kTellAfter) {", "if (!told_ && waited >= 1000 * kTellAfter) {"),
     Fault("the launch file has no banner when a saved game is loaded",
           "src/launch/launch_file_writer.cpp",
           "if (record.LoadGame == kOn) {", "if (record.LoadGame == kOff) {"),
@@ -97,8 +97,8 @@ FAULTS = [
           "(void)copy.settings_fd;"),
     Fault("a closed standard descriptor is opened on /dev/null",
           "src/console/terminal/standard_descriptors.cpp",
-          'const int opened = open("/dev/null", O_RDWR);',
-          'const int opened = open("/dev/null", O_RDONLY);'),
+          "for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {",
+          "for (const int fd : {STDIN_FILENO, STDOUT_FILENO}) {"),
     # Piped use
     Fault("piped keys: a CR LF pair is one CR", "src/console/terminal/stdin_key_input.cpp",
           "const bool folded = last_was_cr_ && byte == '\\n';", "const bool folded = false;"),
@@ -129,9 +129,8 @@ FAULTS = [
           "static constexpr std::size_t kCapacity = 4096;",
           "static constexpr std::size_t kCapacity = 64;"),
     Fault("no answer to a position request is left for the shell",
-          "src/console/terminal/terminal_keyboard.cpp",
-          "if (const int answers = decoder_.TakeAnswers(); answers > 0 && flow_ != nullptr) {",
-          "if (const int answers = decoder_.TakeAnswers(); answers > 0 && flow_ == nullptr) {"),
+          "src/console/terminal/display.cpp",
+          "if (catch_up_) catch_up_();", "(void)catch_up_;"),
     Fault("the layering holds", "src/console/presenter/glyphs.h",
           '#include "console/screen_frame.h"',
           '#include "console/screen_frame.h"\n#include "app/main_menu.h"'),
@@ -174,13 +173,14 @@ def failed_tests(ctest_output):
 
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--only", help="plant only the faults whose promise holds this text")
+    parser.add_argument("--only", action="append",
+                        help="plant only the faults whose promise holds this text (repeatable)")
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
     parser.add_argument("--keep", action="store_true", help="keep the scratch copy")
     parser.add_argument("--list", action="store_true",
                         help="only check that every fault's line is found once in the tree")
     args = parser.parse_args(argv[1:])
-    faults = [f for f in FAULTS if not args.only or args.only in f.promise]
+    faults = [f for f in FAULTS if not args.only or any(o in f.promise for o in args.only)]
     if args.list:
         return list_faults(faults)
 
