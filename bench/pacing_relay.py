@@ -104,16 +104,20 @@ class HeldAnswers(PassAll):
         self.key_at = None  # when a key came after the answer held
         self.key_seen_unread = False
         self.done = False
+        self.cut = AnswerFilter()  # keeps back the start of an answer that a read cut off
 
     def take(self, typed):
         """What of the typed bytes passes now."""
+        data = self.cut.pending + typed
         if self.done:
-            return typed
-        answers = ANSWER.findall(typed)
+            self.cut.pending = b""
+            return data
+        answers = ANSWER.findall(data)
         if answers:
             self.held += b"".join(answers)
             open(os.path.join(self.folder, "held"), "w").close()
-        keys = ANSWER.sub(b"", typed)
+        self.cut.pending = b""
+        keys = self.cut.take(ANSWER.sub(b"", data))
         if self.held and keys and self.key_at is None:
             self.key_at = time.monotonic()
         return keys

@@ -35,8 +35,14 @@ class PositionAnswers(unittest.TestCase):
                    os.path.abspath(BIN)]
         run = TmuxRun(workdir=workdir, pane_command=command, files=files)
         # The session has asked, and the terminal's answer is held.
-        wait_until(lambda: os.path.exists(os.path.join(self.gate, "held")), 30,
-                   "the answer to a position request")
+        try:
+            wait_until(lambda: os.path.exists(os.path.join(self.gate, "held")), 30,
+                       "the answer to a position request")
+        except AssertionError as error:
+            screen = "\n".join(run.rows())
+            run.close()
+            raise AssertionError(f"{error}; the job shell found {self.finding_lines()!r}; "
+                                 f"the screen:\n{screen}") from None
         return run
 
     def release(self, after_key=False):
