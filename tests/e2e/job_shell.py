@@ -80,7 +80,13 @@ def main():
         for stop in (signal.SIGTTOU, signal.SIGTTIN, signal.SIGTSTP):
             signal.signal(stop, signal.SIG_DFL)
         os.execvp(args.command[0], args.command)
-    os.setpgid(job, job)
+    # Both sides put the job in its group and at the front, as shells do, so that neither
+    # order of the two processes leaves it behind; the child may have done so and exec'd
+    # already, which refuses the parent's setpgid (EACCES).
+    try:
+        os.setpgid(job, job)
+    except PermissionError:
+        pass
     os.tcsetpgrp(0, job)
 
     def note(line):

@@ -12,6 +12,7 @@ the terminal's input; an answer found there is one the program left for the shel
 import os
 import re
 import signal
+import subprocess
 import sys
 import unittest
 
@@ -39,7 +40,10 @@ class PositionAnswers(unittest.TestCase):
             wait_until(lambda: os.path.exists(os.path.join(self.gate, "held")), 30,
                        "the answer to a position request")
         except AssertionError as error:
-            screen = "\n".join(run.rows())
+            try:
+                screen = "\n".join(run.rows())
+            except subprocess.CalledProcessError:
+                screen = "(none: the pane is gone, its command ended)"
             run.close()
             raise AssertionError(f"{error}; the job shell found {self.finding_lines()!r}; "
                                  f"the screen:\n{screen}") from None
