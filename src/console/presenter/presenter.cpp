@@ -150,7 +150,9 @@ const Frame& Presenter::Shown(const Frame& frame) {
   }
   // In the colours the terminal can show, so that cells it shows alike compare alike.
   if (traits_.colours != ColourDepth::kSixteen) {
-    for (Cell& cell : view_.cells) cell.attribute = ReducedAttribute(cell.attribute, traits_.colours);
+    for (Cell& cell : view_.cells) {
+      cell.attribute = ReducedAttribute(cell.attribute, traits_.colours);
+    }
   }
   return view_;
 }

@@ -114,8 +114,8 @@ struct MoveRules {
 };
 
 // Appends the shortest way found from `from` to `to` (both parts of `to` known): CUP; on the
-// row CR, CHA (where allowed), CUF, CUB or backspaces; between rows CUD, CUU, line feeds or reverse indexes
-// followed by a move on the row.
+// row CR, CHA (where allowed), CUF, CUB or backspaces; between rows CUD, CUU, line feeds or
+// reverse indexes followed by a move on the row.
 void AppendCursorMove(CursorPlace from, CursorPlace to, const MoveRules& rules, std::string& out);
 
 // Bytes AppendCursorMove would send.

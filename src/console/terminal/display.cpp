@@ -57,7 +57,8 @@ std::string Display::CrashRestoreBytes() const {
 
 void Display::TakeTerminalSize() {
   // The model keeps its own size; the terminal's tells the presenter how much of it shows.
-  const TerminalSize size = terminal_.Size().value_or(TerminalSize{screen_.columns(), screen_.rows()});
+  const TerminalSize size =
+      terminal_.Size().value_or(TerminalSize{screen_.columns(), screen_.rows()});
   presenter_.Invalidate(size.columns, size.rows);
 }
 

@@ -22,10 +22,7 @@ FlowControl::Clock::duration TimeFor(double bytes, int bytes_per_second) {
 FlowControl::FlowControl(FlowSettings settings) : settings_(settings) {}
 
 std::string_view FlowControl::Probe(Clock::time_point now) {
-  if (!settings_.ask_position || gave_up_ || answered_ || awaited_count_ == kMostAwaited) {
-    return {};
-  }
-  return Ask(now, false);
+  return answered_ ? std::string_view() : After(now);
 }
 
 std::string_view FlowControl::After(Clock::time_point now) {
@@ -93,8 +90,8 @@ std::string_view FlowControl::Ask(Clock::time_point now, bool holds) {
 }
 
 bool FlowControl::Holding() const {
-  return std::any_of(awaited_.begin(), awaited_.begin() + static_cast<std::ptrdiff_t>(awaited_count_),
-                     [](const Request& request) { return request.holds; });
+  const auto end = awaited_.begin() + static_cast<std::ptrdiff_t>(awaited_count_);
+  return std::any_of(awaited_.begin(), end, [](const Request& request) { return request.holds; });
 }
 
 double FlowControl::InFlight(Clock::time_point now) const {

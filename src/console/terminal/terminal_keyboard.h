@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "console/key_input.h"
-#include "console/terminal/flow_control.h"
 #include "console/keys/key_decoder.h"
+#include "console/terminal/flow_control.h"
 #include "console/terminal/signal_watch.h"
 #include "console/terminal/terminal.h"
 
