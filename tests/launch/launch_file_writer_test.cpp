@@ -238,9 +238,10 @@ struct LaunchFailure {
 
 std::vector<LaunchFailure> LaunchFailures() {
   // Opening the old file for writing (and reading, where it allows that) is refused.
-  const auto existing = [](const FileCallSeen& call) {
-    return call.call == FileCall::kOpen && call.path.ends_with(kLaunchFileName) &&
-           (call.flags & O_CREAT) == 0 && (call.flags & O_ACCMODE) != O_RDONLY;
+  const auto read_write = OpeningExisting(kLaunchFileName, O_RDWR);
+  const auto write_only = OpeningExisting(kLaunchFileName, O_WRONLY);
+  const auto existing = [=](const FileCallSeen& call) {
+    return read_write(call) || write_only(call);
   };
   const auto refused = [&](int error) { return Fault{FileCall::kOpen, error, existing, 1, true}; };
   const auto create = Creating(".new");

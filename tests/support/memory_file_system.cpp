@@ -21,11 +21,6 @@ void MemoryFileSystem::Put(const std::string& name, std::string bytes, bool read
   files_[PathOf(name)] = std::move(file);
 }
 
-mode_t MemoryFileSystem::ModeOf(const std::string& name) const {
-  const auto found = files_.find(PathOf(name));
-  return found == files_.end() ? 0 : found->second.mode;
-}
-
 const std::string* MemoryFileSystem::Contents(const std::string& name) const {
   const auto found = files_.find(PathOf(name));
   return found == files_.end() ? nullptr : &found->second.bytes;

@@ -37,7 +37,6 @@ class MemoryFileSystem final : public FileSystem {
   // Nullptr when there is no such file.
   const std::string* Contents(const std::string& name) const;
   std::vector<std::string> Names() const;
-  mode_t ModeOf(const std::string& name) const;
 
   std::size_t bytes_read() const { return bytes_read_; }
   std::size_t open_descriptors() const { return descriptors_.size(); }

@@ -1,8 +1,6 @@
 // Every descriptor the file services open is closed again, on the paths that succeed and on
 // every path that fails, counted in the process's own descriptor table.
 
-#include <dirent.h>
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -19,18 +17,6 @@ namespace grixzarn {
 namespace {
 
 using namespace test_support;
-
-// The process's open descriptors, the one that reads the list left out.
-int OpenDescriptors() {
-  DIR* directory = opendir("/proc/self/fd");
-  if (directory == nullptr) return -1;
-  int count = 0;
-  while (const dirent* entry = readdir(directory)) {
-    if (entry->d_name[0] != '.') ++count;
-  }
-  closedir(directory);
-  return count - 1;
-}
 
 SettingsRecord SomeRecord() {
   SettingsRecord record;

@@ -12,7 +12,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -273,15 +272,6 @@ TEST(FileServices, ALockHoldsUntilItGoesOrItsProcessEnds) {
   ::close(ready[1]);
 }
 
-// The process's open descriptors, the one that reads the list among them.
-std::size_t OpenDescriptorCount() {
-  std::size_t count = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-    ++count;
-  }
-  return count;
-}
-
 TEST(FileServices, ALockHeldElsewhereIsWaitedForBetweenTriesAndTheWaitMayEndIt) {
   FileTestBench bench;
   bench.directory.WriteFile("GRIXZARN.DAT", "");
@@ -303,9 +293,9 @@ TEST(FileServices, ALockHeldElsewhereIsWaitedForBetweenTriesAndTheWaitMayEndIt) 
   other = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_EQ(::flock(other, LOCK_EX), 0);
   struct Stopped {};
-  const std::size_t before = OpenDescriptorCount();
+  const int before = OpenDescriptors();
   EXPECT_THROW(bench.files.Lock("GRIXZARN.DAT", [](auto) { throw Stopped{}; }), Stopped);
-  EXPECT_EQ(OpenDescriptorCount(), before) << "the stopped wait left no descriptor open";
+  EXPECT_EQ(OpenDescriptors(), before) << "the stopped wait left no descriptor open";
   ::close(other);
 }
 

@@ -3,6 +3,7 @@
 // between, and a way to catch the failure an operation raises: what every test of the file
 // services sets up (with `using namespace test_support`).
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -31,6 +32,19 @@ struct FileTestBench {
 // The lock wait of a test where nothing else holds the lock: any wait is a fault.
 inline void NeverWaits(std::chrono::steady_clock::duration) {
   ADD_FAILURE() << "waited for a lock that nothing else holds";
+}
+
+// The process's open descriptors, the one that reads the list left out; -1 where the system
+// has no /proc/self/fd.
+inline int OpenDescriptors() {
+  DIR* directory = opendir("/proc/self/fd");
+  if (directory == nullptr) return -1;
+  int count = 0;
+  while (const dirent* entry = readdir(directory)) {
+    if (entry->d_name[0] != '.') ++count;
+  }
+  closedir(directory);
+  return count - 1;
 }
 
 inline std::span<const std::uint8_t> Bytes(std::string_view text) {

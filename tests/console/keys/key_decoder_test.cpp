@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <cstdlib>
 #include <optional>
 #include <random>
 #include <string>
@@ -11,7 +10,6 @@
 
 #include "console/keys/terminfo_tools.h"
 #include "console/terminal/terminal_profile.h"
-#include "console/terminal/terminfo_files.h"
 #include "support/printers.h"
 #include "support/visible_bytes.h"
 
@@ -580,10 +578,7 @@ std::optional<std::string> OtherCursorMode(const std::string& sequence) {
 
 // The system's own reading of the entry, through our reader, for the decoder's key strings.
 std::vector<KeyString> KeyStringsOf(const std::string& term) {
-  const auto entry = FindTerminfo(term, TerminfoSearchPath(std::getenv("TERMINFO"),
-                                                           std::getenv("HOME"),
-                                                           std::getenv("TERMINFO_DIRS")),
-                                  ReadTerminfoFile);
+  const auto entry = test_support::SystemTerminfoEntry(term);
   return entry ? ProfileFromTerminfo(term, &*entry, Charset::kUtf8).keys
                : std::vector<KeyString>{};
 }

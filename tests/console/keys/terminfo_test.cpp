@@ -2,20 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
 
 #include "console/keys/terminfo_tools.h"
-#include "console/terminal/terminfo_files.h"
 
 namespace grixzarn {
 namespace {
 
 namespace fs = std::filesystem;
 using test_support::RunInfocmp;
+using test_support::SystemTerminfoEntry;
 using test_support::TemporaryDirectory;
 
 // The capabilities the program uses, which the reader reads, and some it leaves alone.
@@ -97,10 +96,7 @@ class SystemEntries : public testing::TestWithParam<const char*> {};
 TEST_P(SystemEntries, ReadAsInfocmpReadsThem) {
   const std::string term = GetParam();
   if (!RunInfocmp(term)) GTEST_SKIP() << "no terminfo entry for " << term << " (or no infocmp)";
-  const auto entry =
-      FindTerminfo(term, TerminfoSearchPath(std::getenv("TERMINFO"), std::getenv("HOME"),
-                                            std::getenv("TERMINFO_DIRS")),
-                   ReadTerminfoFile);
+  const auto entry = SystemTerminfoEntry(term);
   ASSERT_TRUE(entry) << term;
   EXPECT_EQ(entry->names().substr(0, entry->names().find('|')), term);
   ExpectAgreesWithInfocmp(*entry, term, "");

@@ -11,6 +11,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "console/terminal/terminfo_files.h"
+
 namespace grixzarn::test_support {
 
 namespace {
@@ -41,6 +43,13 @@ std::string Quoted(const std::string& text) {
 }
 
 }  // namespace
+
+std::optional<TerminfoEntry> SystemTerminfoEntry(const std::string& term) {
+  return FindTerminfo(term,
+                      TerminfoSearchPath(std::getenv("TERMINFO"), std::getenv("HOME"),
+                                         std::getenv("TERMINFO_DIRS")),
+                      ReadTerminfoFile);
+}
 
 std::string TestNameFor(std::string term) {
   for (char& c : term) {

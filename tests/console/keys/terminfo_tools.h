@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/keys/terminfo.h"
+
 namespace grixzarn::test_support {
 
 struct InfocmpEntry {
@@ -21,6 +23,10 @@ struct InfocmpEntry {
 // when infocmp is missing or knows no such entry.
 std::optional<InfocmpEntry> RunInfocmp(const std::string& term, const std::string& directory = "",
                                        bool with_extended = true);
+
+// The entry of a terminal type as the program finds it: our reader, on the search path that
+// TERMINFO, HOME and TERMINFO_DIRS give; nullopt when there is none.
+std::optional<TerminfoEntry> SystemTerminfoEntry(const std::string& term);
 
 // A terminal type as a test name: "xterm-256color" becomes "xterm_256color".
 std::string TestNameFor(std::string term);

@@ -168,8 +168,6 @@ std::vector<TerminalTraits> AllTerminalKinds();
 // Those last sets alone.
 std::vector<TerminalTraits> EntryKinds();
 
-// A presenter and the model terminal it draws on, for a session of frames. Output the model
-// rejects is a test failure.
 // For table tests over every kind of terminal, where one fault fails a case on most of them:
 // each group's first failure is reported in full, the rest only counted, so a fault reads as
 // a few messages and not as hundreds. Reports when it goes.
@@ -196,6 +194,8 @@ class FirstFailures {
   std::vector<std::pair<std::string, Group>> groups_;
 };
 
+// A presenter and the model terminal it draws on, for a session of frames. Output the model
+// rejects is a test failure.
 class PresenterSession {
  public:
   explicit PresenterSession(TerminalTraits traits, int columns = 80, int rows = 25);

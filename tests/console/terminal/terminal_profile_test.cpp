@@ -16,15 +16,9 @@ namespace grixzarn {
 namespace {
 
 using test_support::RunInfocmp;
+using test_support::SystemTerminfoEntry;
 using test_support::TemporaryDirectory;
 using test_support::Visible;
-
-std::optional<TerminfoEntry> SystemEntry(const std::string& term) {
-  return FindTerminfo(term,
-                      TerminfoSearchPath(std::getenv("TERMINFO"), std::getenv("HOME"),
-                                         std::getenv("TERMINFO_DIRS")),
-                      ReadTerminfoFile);
-}
 
 std::string StringOf(const test_support::InfocmpEntry& entry, const std::string& name) {
   const auto found = entry.strings.find(name);
@@ -43,7 +37,7 @@ class SystemProfiles : public testing::TestWithParam<const char*> {};
 TEST_P(SystemProfiles, FollowTheEntry) {
   const std::string term = GetParam();
   const auto judge = RunInfocmp(term);
-  const auto entry = SystemEntry(term);
+  const auto entry = SystemTerminfoEntry(term);
   if (!judge || !entry) GTEST_SKIP() << "no terminfo entry for " << term << " (or no infocmp)";
   const TerminalProfile profile = ProfileFromTerminfo(term, &*entry, Charset::kCp437);
   const TerminalTraits& traits = profile.traits;
@@ -106,7 +100,7 @@ TEST(SystemProfiles, RecordWhatEachKindOfTerminalGets) {
       {"tmux-256color", true, ColourDepth::kSixteen, CursorStyleControl::kDecscusr},
   };
   for (const auto& c : cases) {
-    const auto entry = SystemEntry(c.term);
+    const auto entry = SystemTerminfoEntry(c.term);
     if (!entry) continue;  // the entries a base system lacks are checked where they exist
     const TerminalProfile profile = ProfileFromTerminfo(c.term, &*entry, Charset::kUtf8);
     EXPECT_EQ(profile.cursor_addressing, c.cursor_addressing) << c.term;
@@ -166,7 +160,7 @@ TEST(TerminalProfile, TheCursorShapeGoesToEveryTerminalThatObeysItAndNeverToOneT
     EXPECT_EQ(bare.cursor_style, c.style) << c.term << " without an entry";
     EXPECT_EQ(bare.cursor_style_end, "") << c.term << " without an entry";
     EXPECT_EQ(bare.cursor_style_asked, c.asked) << c.term << " without an entry";
-    const auto entry = SystemEntry(c.term);
+    const auto entry = SystemTerminfoEntry(c.term);
     if (!entry) continue;  // the entries a system lacks are checked where they exist
     ++entries_found;
     const TerminalTraits traits = ProfileFromTerminfo(c.term, &*entry, Charset::kUtf8).traits;
