@@ -95,8 +95,19 @@ def infocmp_terminal(term, columns=80, rows=25):
         else:
             flags.add(item)
     terminal = Terminal(flags, numbers, strings, columns, rows)
-    terminal.shapes = terminal.shapes or term.startswith(("rxvt-unicode", "linux"))
+    terminal.shapes = terminal.shapes or obeys_cursor_shapes(term)
     return terminal
+
+
+# The terminals the program sends cursor shapes to without Ss in their entry, by the
+# beginnings of their TERM names, as src/console/terminal/terminal_profile.cpp has them (and
+# the Linux console, which has a sequence of its own).
+_SHAPES_BY_NAME = ("xterm", "rxvt", "kitty", "mlterm", "alacritty", "foot", "wezterm", "st-",
+                   "stterm", "vte", "gnome", "konsole", "tmux", "screen", "linux")
+
+
+def obeys_cursor_shapes(term):
+    return term == "st" or term.startswith(_SHAPES_BY_NAME)
 
 
 def _decoded(value):

@@ -19,7 +19,10 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+HERE = os.path.dirname(os.path.abspath(__file__))
+SUPPORT = os.path.join(HERE, "..", "tests", "support")
+sys.path.insert(0, HERE)
+sys.path.insert(0, SUPPORT)
 from measure import HEIGHT, SAVED_RECORD, WIDTH, print_checks  # noqa: E402
 from pacing_relay import read_log  # noqa: E402
 from tmux_recorder import Recorder, tmux_available  # noqa: E402
@@ -30,7 +33,7 @@ KEY_GAP = 0.1       # seconds between the toggles
 QUIET = 3.0         # seconds without output that end the burst's measurement
 REQUEST = b"\x1b[6n"
 FRAME_UNDER_WAY = 40  # bytes through the line
-RELAY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "pacing_relay.py")
+RELAY = os.path.join(SUPPORT, "pacing_relay.py")
 
 
 def wait_until(condition, timeout, what):
@@ -98,19 +101,13 @@ def burst(program, workdir, term, answers, first_size):
         stream += data
         times += [when] * len(data)
     # The screen is final at the last byte that is no position request.
-    shown = [i for i in range(len(stream)) if not _in_request(stream, i)]
-    final = times[shown[-1]]
+    end = len(stream)
+    while stream.endswith(REQUEST, 0, end):
+        end -= len(REQUEST)
+    final = times[end - 1]
     ideal = times[min(first_size, len(times)) - 1]
     beyond = len(stream) - first_size
     return beyond, final - last_key, ideal - last_key
-
-
-def _in_request(stream, index):
-    start = max(0, index - len(REQUEST) + 1)
-    for at in range(start, index + 1):
-        if stream[at:at + len(REQUEST)] == REQUEST:
-            return True
-    return False
 
 
 def measure(program, term):

@@ -3,7 +3,7 @@ end by Q or !, at a stop from outside and at a failure, each while the answers t
 requests around the large first frame are still on their way.
 
 The program runs as the job of a small job-control shell (job_shell.py), behind a relay
-(bench/pacing_relay.py) that holds the terminal's answers back: as on a slow line, they come
+(tests/support/pacing_relay.py) that holds the terminal's answers back: as on a slow line, they come
 after the keys typed meanwhile (here once the program has read the key that ends it), or
 after a stop signal was sent. Whenever the job stops or ends, the shell reads what waits in
 the terminal's input; an answer found there is one the program left for the shell.
@@ -19,7 +19,7 @@ import unittest
 from tmux_harness import BIN, TmuxRun, temp_folder, tmux_available, wait_until
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-RELAY = os.path.join(HERE, "..", "..", "bench", "pacing_relay.py")
+RELAY = os.path.join(HERE, "..", "support", "pacing_relay.py")
 JOB_SHELL = os.path.join(HERE, "job_shell.py")
 ANSWER = re.compile(rb"\x1b\[[0-9]+;[0-9]+R")
 RECORD = b"OFFON 9600 ATDT5551234" + b"2" + bytes([2, 0, 1, 0]) + b"OFFOFF"
