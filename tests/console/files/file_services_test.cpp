@@ -257,19 +257,20 @@ TEST(FileServices, ALockHoldsUntilItGoesOrItsProcessEnds) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    const FileLock held = bench.files.Lock("GRIXZARN.DAT", NeverWaits);
+    // A lock the parent failed to give up ends the child, and so the parent's read.
+    const FileLock held = bench.files.Lock("GRIXZARN.DAT", [](auto) { ::_exit(1); });
     (void)!::write(ready[1], "L", 1);
     ::pause();
     ::_exit(0);
   }
+  ::close(ready[1]);
   char byte = 0;
-  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the child could not take the lock";
   EXPECT_FALSE(LockIsFree(path));
   ::kill(child, SIGKILL);
   ::waitpid(child, nullptr, 0);
   EXPECT_TRUE(LockIsFree(path));
   ::close(ready[0]);
-  ::close(ready[1]);
 }
 
 TEST(FileServices, ALockHeldElsewhereIsWaitedForBetweenTriesAndTheWaitMayEndIt) {
@@ -277,7 +278,7 @@ TEST(FileServices, ALockHeldElsewhereIsWaitedForBetweenTriesAndTheWaitMayEndIt) 
   bench.directory.WriteFile("GRIXZARN.DAT", "");
   const std::string path = bench.directory.PathOf("GRIXZARN.DAT");
   int other = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
   std::vector<std::chrono::steady_clock::duration> waited;
   {
     const FileLock lock = bench.files.Lock("GRIXZARN.DAT", [&](auto so_far) {
@@ -291,7 +292,7 @@ TEST(FileServices, ALockHeldElsewhereIsWaitedForBetweenTriesAndTheWaitMayEndIt) 
   }
 
   other = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_EQ(::flock(other, LOCK_EX), 0);
+  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0) << "the lock was given up when it went";
   struct Stopped {};
   const int before = OpenDescriptors();
   EXPECT_THROW(bench.files.Lock("GRIXZARN.DAT", [](auto) { throw Stopped{}; }), Stopped);

@@ -29,9 +29,13 @@ struct FileTestBench {
   FileServices files{faults, directory.path()};
 };
 
-// The lock wait of a test where nothing else holds the lock: any wait is a fault.
+// The lock wait of a test where nothing else holds the lock: any wait is a fault, and ends
+// the wait (with an exception the test reports), so that a lock left held fails the test
+// rather than hanging it.
+struct WaitedForALock {};
 inline void NeverWaits(std::chrono::steady_clock::duration) {
   ADD_FAILURE() << "waited for a lock that nothing else holds";
+  throw WaitedForALock{};
 }
 
 // The process's open descriptors, the one that reads the list left out; -1 where the system
