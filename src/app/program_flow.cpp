@@ -72,14 +72,13 @@ void RunProgramFlow(Console& console, FileServices& files) {
     if (const FieldEditor edit = FieldEditorFor(menu_key[0])) edit(console, record);
   }
 
-  // The record and the launch file are one pair: no other instance saves between them, and
-  // everything both need is open before either is written, so that a shortage (of
-  // descriptors, say) leaves both as they were.
+  // The record first, then the launch file, each opened only for its own step: a launch
+  // file that cannot be written keeps the settings just saved. The lock holds from the save
+  // until the launch file has its name, so that no other instance saves between the two.
   AnotherCopyWait waiting(console);
   const FileLock saving = store.LockSaving(std::ref(waiting));
-  LaunchFileWriter launch(files);
   store.Save(record);
-  launch.Write(record);
+  LaunchFileWriter(files).Write(record);
   console.EndProgram();
 }
 

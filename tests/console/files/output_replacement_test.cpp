@@ -294,6 +294,7 @@ TEST(OutputReplacement, NamesNeverRunOutAndAClashOnlyCostsAnotherName) {
 }
 
 TEST(OutputReplacement, TheDirectoryIsSyncedAfterTheRenameSoTheNewNameSurvivesAPowerCut) {
+  // Opened for its sync alone: the new file and the folder never need a descriptor each.
   FileTestBench bench;
   bench.directory.WriteFile(kName, kOld);
   WriteOutput(bench.files);
@@ -304,10 +305,13 @@ TEST(OutputReplacement, TheDirectoryIsSyncedAfterTheRenameSoTheNewNameSurvivesAP
   });
   const auto rename = std::ranges::find(calls, FileCall::kRename, &FileCallSeen::call);
   ASSERT_NE(rename, calls.end());
-  EXPECT_LT(opened, rename) << "the directory is opened before anything is written";
-  EXPECT_TRUE(std::any_of(rename, calls.end(), [&](const FileCallSeen& call) {
+  const auto closed = std::find_if(rename, calls.end(), [](const FileCallSeen& call) {
+    return call.call == FileCall::kClose && call.path.ends_with(".new");
+  });
+  EXPECT_LT(closed, opened) << "opened only once the new file, renamed, is closed";
+  EXPECT_TRUE(std::any_of(opened, calls.end(), [&](const FileCallSeen& call) {
     return call.call == FileCall::kSync && call.path == bench.directory.path();
-  })) << "and synced after the rename";
+  })) << "and synced";
 }
 
 // The files are in place for every reader once renamed: a folder that cannot be synced (not
