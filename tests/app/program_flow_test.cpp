@@ -288,6 +288,28 @@ TEST(ProgramFlow, AQuitNeedsTheLockAndOneDescriptorMoreAndSavesTheRecordWithOnly
   }
 }
 
+// A network mount may keep no locks (flock fails with ENOLCK): the quit goes on unlocked,
+// as one instance at a time needs no lock, rather than refuse every save there.
+TEST(ProgramFlow, WhereNoLockCanBeHadTheQuitSavesBothFilesUnlocked) {
+  for (const int error : {ENOLCK, EINVAL, EOPNOTSUPP}) {
+    SCOPED_TRACE("flock fails with " + std::to_string(error));
+    ProgramRun run;
+    run.directory.WriteFile("GRIXZARN.DAT", kRecord);
+    run.directory.WriteFile("HOLLENT.CFG", kOldLaunch);
+    PosixFileSystem real;
+    test_support::FaultInjector faults(real);
+    faults.Inject({test_support::FileCall::kLock, error, {}, 1, true});
+    test_support::FakeKeyInput input(kEditAndQuit, /*redirected=*/true);
+    run.Start(input, faults);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_FALSE(run.Shows("Another copy")) << "nothing was waited for";
+    EXPECT_EQ(run.directory.ReadFile("GRIXZARN.DAT"), kEditedRecord);
+    EXPECT_NE(run.directory.ReadFile("HOLLENT.CFG")->find("NUMBER: 7777777\r\n"),
+              std::string::npos);
+    EXPECT_EQ(run.directory.Names(), (std::vector<std::string>{"GRIXZARN.DAT", "HOLLENT.CFG"}));
+  }
+}
+
 // Another copy holds the saving lock (this test's own opening of the data file).
 struct AnotherCopySaving {
   explicit AnotherCopySaving(const TestDirectory& directory)
