@@ -263,28 +263,41 @@ TEST(ProgramFlow, ALaunchFileThatCannotBeWrittenFailsWithTheRecordSaved) {
 // The quit holds the data file's lock and, beside it, one descriptor at a time for the
 // launch file. With fewer, the record is saved and the launch file's failure reported.
 TEST(ProgramFlow, AQuitNeedsTheLockAndOneDescriptorMoreAndSavesTheRecordWithOnlyTheLock) {
-  for (std::size_t limit = 1; limit <= 4; ++limit) {
-    SCOPED_TRACE("descriptors: " + std::to_string(limit));
-    ProgramRun run;
-    run.directory.WriteFile("GRIXZARN.DAT", kRecord);
-    run.directory.WriteFile("HOLLENT.CFG", kOldLaunch);
-    PosixFileSystem real;
-    test_support::FaultInjector faults(real);
-    faults.LimitDescriptors(limit);
-    test_support::FakeKeyInput input(kEditAndQuit, /*redirected=*/true);
-    run.Start(input, faults);
-    EXPECT_EQ(run.directory.ReadFile("GRIXZARN.DAT"), kEditedRecord) << "the record is saved";
-    const std::string launch = *run.directory.ReadFile("HOLLENT.CFG");
-    if (limit < 2) {
-      EXPECT_EQ(run.exit_code, 255);
-      EXPECT_TRUE(run.Shows("Too many files in module GRIXZARN"));
-      EXPECT_EQ(launch, kOldLaunch);
-    } else {
-      EXPECT_EQ(run.exit_code, 0);
-      EXPECT_NE(launch.find("NUMBER: 7777777\r\n"), std::string::npos) << launch;
-      EXPECT_EQ(faults.most_open(), 2u) << "never more than the lock and one other";
+  // Replaced, and written in place (a second hard link, which a rename would part).
+  for (const bool in_place : {false, true}) {
+    for (std::size_t limit = 1; limit <= 4; ++limit) {
+      SCOPED_TRACE(std::string(in_place ? "in place" : "replaced") + ", descriptors: " +
+                   std::to_string(limit));
+      ProgramRun run;
+      run.directory.WriteFile("GRIXZARN.DAT", kRecord);
+      run.directory.WriteFile("HOLLENT.CFG", kOldLaunch);
+      std::vector<std::string> names{"GRIXZARN.DAT", "HOLLENT.CFG"};
+      if (in_place) {
+        ASSERT_EQ(::link(run.directory.PathOf("HOLLENT.CFG").c_str(),
+                         run.directory.PathOf("LINK.CFG").c_str()), 0);
+        names.push_back("LINK.CFG");
+      }
+      PosixFileSystem real;
+      test_support::FaultInjector faults(real);
+      faults.LimitDescriptors(limit);
+      test_support::FakeKeyInput input(kEditAndQuit, /*redirected=*/true);
+      run.Start(input, faults);
+      EXPECT_EQ(run.directory.ReadFile("GRIXZARN.DAT"), kEditedRecord) << "the record is saved";
+      const std::string launch = *run.directory.ReadFile("HOLLENT.CFG");
+      if (limit < 2) {
+        EXPECT_EQ(run.exit_code, 255);
+        EXPECT_TRUE(run.Shows("Too many files in module GRIXZARN"));
+        EXPECT_EQ(launch, kOldLaunch);
+      } else {
+        EXPECT_EQ(run.exit_code, 0);
+        EXPECT_NE(launch.find("NUMBER: 7777777\r\n"), std::string::npos) << launch;
+        EXPECT_EQ(faults.most_open(), 2u) << "never more than the lock and one other";
+      }
+      if (in_place) {
+        EXPECT_EQ(run.directory.ReadFile("LINK.CFG"), launch) << "both names see it";
+      }
+      EXPECT_EQ(run.directory.Names(), names);
     }
-    EXPECT_EQ(run.directory.Names(), (std::vector<std::string>{"GRIXZARN.DAT", "HOLLENT.CFG"}));
   }
 }
 
