@@ -84,8 +84,7 @@ OutputReplacement::OutputReplacement(FileSystem& file_system, std::string target
   // a save needs one descriptor at a time for the launch file, beside the data file's lock.
   struct stat old{};
   std::optional<Attributes> old_attributes;  // empty: what they are cannot be told
-  bool old_readable = false;
-  const int existing = OpenOld(old_readable);
+  const int existing = OpenOld(readable_);
   if (existing >= 0) {
     if (fs.StatOpen(existing, old) < 0 || !S_ISREG(old.st_mode)) {
       (void)fs.Close(existing);
