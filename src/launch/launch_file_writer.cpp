@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "console/files/text_file.h"
 #include "settings/author_contact.h"
 
 namespace grixzarn {
@@ -110,15 +111,14 @@ void WriteLoadGameForm(TextTarget& file, const SettingsRecord& record) {
 
 }  // namespace
 
-LaunchFileWriter::LaunchFileWriter(FileServices& files) : file_(files, kLaunchFileName) {}
-
 void LaunchFileWriter::Write(const SettingsRecord& record) {
+  TextFile file(files_, kLaunchFileName);
   if (record.LoadGame == kOn) {
-    WriteLoadGameForm(file_, record);
+    WriteLoadGameForm(file, record);
   } else {
-    WriteStandardForm(file_, record);
+    WriteStandardForm(file, record);
   }
-  file_.Close();
+  file.Close();
 }
 
 }  // namespace grixzarn

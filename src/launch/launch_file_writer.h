@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "console/files/file_services.h"
-#include "console/files/text_file.h"
 #include "settings/settings_record.h"
 
 namespace grixzarn {
@@ -15,18 +14,16 @@ inline constexpr std::string_view kLaunchFileName = "HOLLENT.CFG";
 
 class LaunchFileWriter {
  public:
-  // Opens the launch file for output; nothing is written until Write, so a writer can be
-  // made before the record is saved, with everything the pair needs open.
-  explicit LaunchFileWriter(FileServices& files);
+  explicit LaunchFileWriter(FileServices& files) : files_(files) {}
 
-  // Writes the whole file from the record: the standard form, or the load-game form when
+  // Opens the file and writes it whole from the record: the standard form, or the load-game form when
   // LoadGame is "ON " (left empty unless SavedGame names a slot). A line whose field holds
   // neither of its expected values is left out. The old file is replaced only once the
   // new one is complete.
   void Write(const SettingsRecord& record);
 
  private:
-  TextFile file_;
+  FileServices& files_;
 };
 
 }  // namespace grixzarn

@@ -10,7 +10,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <fstream>
+#include <functional>
 #include <initializer_list>
+#include <iterator>
 #include <iostream>
 #include <map>
 #include <string>
@@ -173,6 +177,150 @@ TEST(ProgramFlow, RedirectedInputRunningOutIsAFailureWithoutThePause) {
   EXPECT_EQ(run.exit_code, 255);
   EXPECT_TRUE(run.Shows("Input past end of file in module GRIXZARN at address "));
   EXPECT_FALSE(run.Shows("Press any key"));
+}
+
+// What a quit that changed the number to dial leaves: the record saved, and the launch file
+// new, or (after a failure) as it was.
+const auto kEditAndQuit = Keys({"g", "7777777", test_support::kEnterKey, "q"});
+const std::string kOldLaunch = "an old launch file\r\n";
+const std::string kEditedRecord = kRecord.substr(0, 15) + "7777777" + kRecord.substr(22);
+
+// What is under a name, read without opening anything that is not a regular file: a file's
+// bytes, where a link points, or the kind of thing it is.
+std::string WhatIsAt(const std::string& path) {
+  struct stat status{};
+  if (::lstat(path.c_str(), &status) != 0) return "nothing";
+  if (S_ISLNK(status.st_mode)) {
+    std::string target(256, '\0');
+    const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+    target.resize(static_cast<std::size_t>(std::max<ssize_t>(length, 0)));
+    return "a link to " + target;
+  }
+  if (!S_ISREG(status.st_mode)) return "a file of type " + std::to_string(status.st_mode >> 12);
+  std::ifstream file(path, std::ios::binary);
+  return "a file holding \"" +
+         test_support::Visible(std::string(std::istreambuf_iterator<char>(file), {})) + "\"";
+}
+
+// A launch file that cannot be opened or written fails the quit after the record is saved:
+// the settings just changed are kept, the old launch file stays whole and no new file is left.
+TEST(ProgramFlow, ALaunchFileThatCannotBeWrittenFailsWithTheRecordSaved) {
+  using test_support::Creating;
+  using test_support::FileCall;
+  using test_support::OpeningExisting;
+  const auto link_to = [](const char* target) {
+    return [=](const TestDirectory& d) {
+      ASSERT_EQ(::symlink(target, d.PathOf("HOLLENT.CFG").c_str()), 0);
+    };
+  };
+  const auto old_launch = [&](const TestDirectory& d) { d.WriteFile("HOLLENT.CFG", kOldLaunch); };
+  const auto nothing = [](const TestDirectory&) {};
+  const struct {
+    const char* launch_file;
+    std::function<void(const TestDirectory&)> prepare;
+    std::vector<test_support::Fault> faults;
+    std::string message;
+  } cases[] = {
+      {"a folder", [](const TestDirectory& d) { ::mkdir(d.PathOf("HOLLENT.CFG").c_str(), 0755); },
+       {}, "Path/File access error"},
+      {"a FIFO", [](const TestDirectory& d) { ::mkfifo(d.PathOf("HOLLENT.CFG").c_str(), 0644); },
+       {}, "Path/File access error"},
+      {"a link to /dev/full", link_to("/dev/full"), {}, "Path/File access error"},
+      {"a link to /dev/null", link_to("/dev/null"), {}, "Path/File access error"},
+      {"a link to itself", link_to("HOLLENT.CFG"), {}, "Too many files"},
+      {"read-only", old_launch,
+       {{FileCall::kOpen, EACCES, OpeningExisting("HOLLENT.CFG", O_RDWR), 1, true},
+        {FileCall::kOpen, EACCES, OpeningExisting("HOLLENT.CFG", O_WRONLY), 1, true}},
+       "Path/File access error"},
+      {"missing, in a read-only folder", nothing,
+       {{FileCall::kOpen, EACCES, Creating(".new"), 1, true}}, "Path/File access error"},
+      {"missing, on a disk with no free inode", nothing,
+       {{FileCall::kOpen, ENOSPC, Creating(".new"), 1, true}}, "Too many files"},
+      {"to be written on a device that fails", old_launch,
+       {{FileCall::kWrite, EIO, test_support::OnFile(".new"), 1, true}},
+       "Device I/O error"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("the launch file is ") + c.launch_file);
+    ProgramRun run;
+    run.directory.WriteFile("GRIXZARN.DAT", kRecord);
+    c.prepare(run.directory);
+    const std::vector<std::string> names_before = run.directory.Names();
+    const std::string launch_before = WhatIsAt(run.directory.PathOf("HOLLENT.CFG"));
+    PosixFileSystem real;
+    test_support::FaultInjector faults(real);
+    for (const auto& fault : c.faults) faults.Inject(fault);
+    test_support::FakeKeyInput input(kEditAndQuit, /*redirected=*/true);
+    run.Start(input, faults);
+    EXPECT_EQ(run.exit_code, 255);
+    EXPECT_TRUE(run.Shows(c.message + " in module GRIXZARN"));
+    EXPECT_EQ(run.directory.ReadFile("GRIXZARN.DAT"), kEditedRecord) << "the record is saved";
+    EXPECT_EQ(WhatIsAt(run.directory.PathOf("HOLLENT.CFG")), launch_before);
+    EXPECT_EQ(run.directory.Names(), names_before) << "no new file is left behind";
+  }
+}
+
+// The quit holds the data file's lock and, beside it, one descriptor at a time for the
+// launch file. With fewer, the record is saved and the launch file's failure reported.
+TEST(ProgramFlow, AQuitNeedsTheLockAndOneDescriptorMoreAndSavesTheRecordWithOnlyTheLock) {
+  // Replaced, and written in place (a second hard link, which a rename would part).
+  for (const bool in_place : {false, true}) {
+    for (std::size_t limit = 1; limit <= 4; ++limit) {
+      SCOPED_TRACE(std::string(in_place ? "in place" : "replaced") + ", descriptors: " +
+                   std::to_string(limit));
+      ProgramRun run;
+      run.directory.WriteFile("GRIXZARN.DAT", kRecord);
+      run.directory.WriteFile("HOLLENT.CFG", kOldLaunch);
+      std::vector<std::string> names{"GRIXZARN.DAT", "HOLLENT.CFG"};
+      if (in_place) {
+        ASSERT_EQ(::link(run.directory.PathOf("HOLLENT.CFG").c_str(),
+                         run.directory.PathOf("LINK.CFG").c_str()), 0);
+        names.push_back("LINK.CFG");
+      }
+      PosixFileSystem real;
+      test_support::FaultInjector faults(real);
+      faults.LimitDescriptors(limit);
+      test_support::FakeKeyInput input(kEditAndQuit, /*redirected=*/true);
+      run.Start(input, faults);
+      EXPECT_EQ(run.directory.ReadFile("GRIXZARN.DAT"), kEditedRecord) << "the record is saved";
+      const std::string launch = *run.directory.ReadFile("HOLLENT.CFG");
+      if (limit < 2) {
+        EXPECT_EQ(run.exit_code, 255);
+        EXPECT_TRUE(run.Shows("Too many files in module GRIXZARN"));
+        EXPECT_EQ(launch, kOldLaunch);
+      } else {
+        EXPECT_EQ(run.exit_code, 0);
+        EXPECT_NE(launch.find("NUMBER: 7777777\r\n"), std::string::npos) << launch;
+        EXPECT_EQ(faults.most_open(), 2u) << "never more than the lock and one other";
+      }
+      if (in_place) {
+        EXPECT_EQ(run.directory.ReadFile("LINK.CFG"), launch) << "both names see it";
+      }
+      EXPECT_EQ(run.directory.Names(), names);
+    }
+  }
+}
+
+// A network mount may keep no locks (flock fails with ENOLCK): the quit goes on unlocked,
+// as one instance at a time needs no lock, rather than refuse every save there.
+TEST(ProgramFlow, WhereNoLockCanBeHadTheQuitSavesBothFilesUnlocked) {
+  for (const int error : {ENOLCK, EINVAL, EOPNOTSUPP}) {
+    SCOPED_TRACE("flock fails with " + std::to_string(error));
+    ProgramRun run;
+    run.directory.WriteFile("GRIXZARN.DAT", kRecord);
+    run.directory.WriteFile("HOLLENT.CFG", kOldLaunch);
+    PosixFileSystem real;
+    test_support::FaultInjector faults(real);
+    faults.Inject({test_support::FileCall::kLock, error, {}, 1, true});
+    test_support::FakeKeyInput input(kEditAndQuit, /*redirected=*/true);
+    run.Start(input, faults);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_FALSE(run.Shows("Another copy")) << "nothing was waited for";
+    EXPECT_EQ(run.directory.ReadFile("GRIXZARN.DAT"), kEditedRecord);
+    EXPECT_NE(run.directory.ReadFile("HOLLENT.CFG")->find("NUMBER: 7777777\r\n"),
+              std::string::npos);
+    EXPECT_EQ(run.directory.Names(), (std::vector<std::string>{"GRIXZARN.DAT", "HOLLENT.CFG"}));
+  }
 }
 
 // Another copy holds the saving lock (this test's own opening of the data file).

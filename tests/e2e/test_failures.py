@@ -48,6 +48,22 @@ class FailureReports(unittest.TestCase):
             self.assertEqual(run.file("GRIXZARN.DAT"), RECORD)
             self.assertEqual(run.stty("after"), run.stty("before"))
 
+    def test_a_launch_file_that_cannot_be_written_is_reported_after_the_record_is_saved(self):
+        workdir = open_workdir()
+        with open(os.path.join(workdir, "GRIXZARN.DAT"), "wb") as f:
+            f.write(RECORD)
+        os.mkdir(os.path.join(workdir, "HOLLENT.CFG"))
+        with TmuxRun(workdir=workdir) as run:
+            run.wait_for_text("(!) Abort!")
+            run.send_text("aq")
+            rows = run.wait_for_text("Press any key to return to system")
+            self.assertEqual([m for _, m in report_rows(rows)], ["Path/File access error"], rows)
+            self.assertEqual(run.answer_exit_pause(" "), 255)
+            self.assertEqual(run.file("GRIXZARN.DAT"), b"OFF" + RECORD[3:], "the record is saved")
+            self.assertTrue(os.path.isdir(os.path.join(workdir, "HOLLENT.CFG")))
+            self.assertEqual(sorted(os.listdir(workdir)), ["GRIXZARN.DAT", "HOLLENT.CFG"])
+            self.assertEqual(run.stty("after"), run.stty("before"))
+
     def test_a_directory_or_a_fifo_under_the_data_file_name_is_refused_at_once(self):
         for make in (os.mkdir, os.mkfifo):
             with self.subTest(make.__name__):

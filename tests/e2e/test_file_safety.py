@@ -151,37 +151,155 @@ class FileSizeLimit(unittest.TestCase):
         self.assertEqual(files_of(folder), {"GRIXZARN.DAT": RECORD[:10], "HOLLENT.CFG": OLD_LAUNCH})
 
 
+EDITED_RECORD = RECORD[:15] + b"7777777" + RECORD[22:]
+
+
 @unittest.skipUnless(shutil.which("prlimit"), "prlimit is not installed")
 @unittest.skipIf(built_with_address_sanitizer(),
                  "the sanitizers' runtime needs descriptors of its own (its checks open "
                  "pipes), so a descriptor limit would test the runtime, not the program")
 class DescriptorLimits(unittest.TestCase):
-    def test_every_limit_leaves_both_files_new_or_both_old(self):
+    def test_every_limit_saves_the_record_and_then_writes_the_launch_file_or_reports_it(self):
         folder = prepared_folder()
         self.assertEqual(quit_with(folder, EDIT + b"q")[0], 0)
         new = files_of(folder)
         remove_folder(folder)
-        outcomes = []
+        self.assertEqual(new["GRIXZARN.DAT"], EDITED_RECORD)
+        outcomes = {}
         for limit in range(3, 13):
             with self.subTest(limit=limit):
                 folder = prepared_folder()
                 code, out = quit_with(folder, EDIT + b"q", prefix=["prlimit", f"--nofile={limit}"])
                 left = files_of(folder)
                 remove_folder(folder)
-                pair = (left["GRIXZARN.DAT"] == new["GRIXZARN.DAT"],
-                        left["HOLLENT.CFG"] == new["HOLLENT.CFG"])
-                self.assertIn(pair, ((True, True), (False, False)), "a pair split by the limit")
-                # 127: below what the dynamic loader needs to open the libraries at all.
-                self.assertIn(code, (0,) if pair[0] else (255, 127), out[-200:])
                 self.assertEqual(sorted(left), ["GRIXZARN.DAT", "HOLLENT.CFG"])
-                if not pair[0]:
-                    self.assertEqual(left["GRIXZARN.DAT"], RECORD)
-                    self.assertEqual(left["HOLLENT.CFG"], OLD_LAUNCH)
-                    if code == 255:
-                        self.assertIn(b"Too many files in module GRIXZARN", out)
-                outcomes.append(f"{limit}: " + ("both new" if pair[0] else
-                                                "both old" if code == 255 else "no start"))
-        print("\n  ulimit -n " + "; ".join(outcomes))
+                record_new = left["GRIXZARN.DAT"] == new["GRIXZARN.DAT"]
+                launch_new = left["HOLLENT.CFG"] == new["HOLLENT.CFG"]
+                if code == 0:
+                    outcome = "both new"
+                    self.assertTrue(record_new and launch_new, "a quit that ended well")
+                elif code == 127:  # below what the dynamic loader needs to open the libraries
+                    outcome = "no start"
+                    self.assertEqual(left, {"GRIXZARN.DAT": RECORD, "HOLLENT.CFG": OLD_LAUNCH})
+                else:
+                    self.assertEqual(code, 255, out[-200:])
+                    self.assertIn(b"Too many files in module GRIXZARN", out)
+                    self.assertEqual(left["HOLLENT.CFG"], OLD_LAUNCH, "the old launch file whole")
+                    if record_new:
+                        outcome = "record new, launch file old"
+                    else:
+                        # Only the load at the start may find no descriptor: then the menu
+                        # was never drawn, and nothing was changed to be lost.
+                        outcome = "refused at the start"
+                        self.assertNotIn(MENU_END, out, "a quit that lost the record")
+                        self.assertEqual(left["GRIXZARN.DAT"], RECORD)
+                outcomes[limit] = outcome
+        print("\n  ulimit -n " + "; ".join(f"{n}: {o}" for n, o in outcomes.items()))
+        lowest = min((n for n, o in outcomes.items() if o == "both new"), default=None)
+        self.assertIsNotNone(lowest, "some limit lets the quit through")
+        self.assertEqual({o for n, o in outcomes.items() if n >= lowest}, {"both new"},
+                         "every higher limit lets it through too")
+        self.assertEqual(outcomes[lowest - 1], "record new, launch file old",
+                         "one descriptor fewer than the quit needs still saves the record")
+
+
+def kind_of(path):
+    """What is under a name, without opening anything but a regular file."""
+    if not os.path.lexists(path):
+        return None
+    if os.path.islink(path):
+        return "link to " + os.readlink(path)
+    if not os.path.isfile(path):
+        return "not a file: " + oct(os.lstat(path).st_mode)
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def launch_file(make):
+    return lambda folder: make(os.path.join(folder, "HOLLENT.CFG"))
+
+
+def a_read_only_launch_file(folder):
+    path = os.path.join(folder, "HOLLENT.CFG")
+    with open(path, "wb") as f:
+        f.write(OLD_LAUNCH)
+    os.chmod(path, 0o444)
+
+
+# The launch files a quit cannot open or write, as the current user, and the message of each.
+REFUSED_LAUNCH_FILES = [
+    ("a folder", launch_file(os.mkdir), "Path/File access error"),
+    ("a FIFO", launch_file(os.mkfifo), "Path/File access error"),
+    ("a link to /dev/full", launch_file(lambda p: os.symlink("/dev/full", p)),
+     "Path/File access error"),
+    ("a link to /dev/null", launch_file(lambda p: os.symlink("/dev/null", p)),
+     "Path/File access error"),
+    ("a link to itself", launch_file(lambda p: os.symlink("HOLLENT.CFG", p)), "Too many files"),
+]
+
+
+class RefusedLaunchFiles(unittest.TestCase):
+    """Each gives the failure report and exit code 255 after the record is saved, with the
+    old launch file as it was and no new file left behind."""
+
+    def check_refused(self, folder, message, prefix=(), program=BIN):
+        launch_before = kind_of(os.path.join(folder, "HOLLENT.CFG"))
+        names_before = sorted(os.listdir(folder))
+        code, out = quit_with(folder, EDIT + b"q", prefix=prefix, program=program)
+        self.assertEqual(code, 255, out[-200:])
+        self.assertIn(message.encode() + b" in module GRIXZARN at address ", out)
+        with open(os.path.join(folder, "GRIXZARN.DAT"), "rb") as f:
+            self.assertEqual(f.read(), EDITED_RECORD, "the record is saved")
+        self.assertEqual(kind_of(os.path.join(folder, "HOLLENT.CFG")), launch_before,
+                         "the old launch file as it was")
+        self.assertEqual(sorted(os.listdir(folder)), names_before, "no new file is left")
+
+    def test_a_launch_file_that_is_no_file_is_reported_with_the_record_saved(self):
+        for what, make, message in REFUSED_LAUNCH_FILES:
+            with self.subTest(launch_file=what):
+                folder = prepared_folder()
+                os.remove(os.path.join(folder, "HOLLENT.CFG"))
+                make(folder)
+                self.check_refused(folder, message)
+                remove_folder(folder)
+
+    @unittest.skipUnless(os.geteuid() == 0 and shutil.which("setpriv"),
+                         "needs root and setpriv to run the program as a user that file "
+                         "modes bind")
+    def test_a_launch_file_or_folder_closed_to_the_user_is_reported_with_the_record_saved(self):
+        cases = [("a read-only launch file", 0o777, a_read_only_launch_file),
+                 ("a read-only folder and no launch file", 0o555,
+                  lambda folder: os.remove(os.path.join(folder, "HOLLENT.CFG")))]
+        for what, folder_mode, make in cases:
+            with self.subTest(what):
+                folder = prepared_folder()
+                os.chmod(os.path.join(folder, "GRIXZARN.DAT"), 0o666)
+                make(folder)
+                os.chmod(folder, folder_mode)
+                self.check_refused(folder, "Path/File access error", prefix=NOBODY,
+                                   program=program_for_another_user())
+                remove_folder(folder)
+
+    @unittest.skipUnless(os.geteuid() == 0, "mounting a tmpfs of few inodes needs root")
+    def test_no_free_inode_for_a_new_launch_file_is_reported_with_the_record_saved(self):
+        folder = temp_folder()
+        if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=1m,nr_inodes=16", "tmpfs",
+                           folder], capture_output=True).returncode != 0:
+            self.skipTest("this machine may not mount a tmpfs")
+        try:
+            with open(os.path.join(folder, "GRIXZARN.DAT"), "wb") as f:
+                f.write(RECORD)
+            filler = os.path.join(folder, "filler")
+            os.mkdir(filler)
+            try:  # take every inode that is left
+                for n in range(64):
+                    open(os.path.join(filler, str(n)), "wb").close()
+            except OSError:
+                pass
+            self.check_refused(folder, "Too many files")
+        finally:
+            subprocess.run(["umount", "-l", folder])
+            remove_folder(folder)
 
 
 class LeftoversOfOtherSaves(unittest.TestCase):

@@ -62,9 +62,11 @@ std::string FaultInjector::PathOf(int fd) const {
 }
 
 int FaultInjector::Open(const std::string& path, int flags, mode_t mode) {
-  const int fd =
-      Pass({FileCall::kOpen, path, flags}, [&] { return inner_.Open(path, flags, mode); });
+  const int fd = Pass({FileCall::kOpen, path, flags}, [&] {
+    return AtDescriptorLimit() ? -EMFILE : inner_.Open(path, flags, mode);
+  });
   if (fd >= 0) open_paths_[fd] = path;
+  most_open_ = std::max(most_open_, open_paths_.size());
   return fd;
 }
 

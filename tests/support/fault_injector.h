@@ -69,6 +69,13 @@ class FaultInjector final : public FileSystem {
   // process's: one that has ended, for a test of what a killed run leaves behind.
   void ActAs(pid_t pid) { acting_as_ = pid; }
 
+  // At most this many descriptors open through here at once, as under a descriptor limit:
+  // an open beyond it fails with EMFILE, and so does a folder listing, which needs one for
+  // the moment.
+  void LimitDescriptors(std::size_t most) { descriptor_limit_ = most; }
+  // The most descriptors that were open through here at once.
+  std::size_t most_open() const { return most_open_; }
+
   const std::vector<FileCallSeen>& calls() const { return calls_; }
   int CountOf(FileCall call) const;
 
@@ -135,8 +142,9 @@ class FaultInjector final : public FileSystem {
     return Pass({FileCall::kUnlink, path}, [&] { return inner_.Unlink(path); });
   }
   int ListDirectory(const std::string& path, std::vector<std::string>& names) override {
-    return Pass({FileCall::kListDirectory, path},
-                [&] { return inner_.ListDirectory(path, names); });
+    return Pass({FileCall::kListDirectory, path}, [&] {
+      return AtDescriptorLimit() ? -EMFILE : inner_.ListDirectory(path, names);
+    });
   }
   pid_t ProcessId() override { return acting_as_ != 0 ? acting_as_ : inner_.ProcessId(); }
   std::uint64_t UnpredictableNumber() override { return inner_.UnpredictableNumber(); }
@@ -160,6 +168,9 @@ class FaultInjector final : public FileSystem {
     return call();
   }
   std::size_t Limited(std::size_t count) const;
+  bool AtDescriptorLimit() const {
+    return descriptor_limit_ && open_paths_.size() >= *descriptor_limit_;
+  }
   std::string PathOf(int fd) const;
 
   FileSystem& inner_;
@@ -167,6 +178,8 @@ class FaultInjector final : public FileSystem {
   std::vector<FileCallSeen> calls_;
   std::map<int, std::string> open_paths_;
   std::size_t transfer_limit_ = 0;
+  std::optional<std::size_t> descriptor_limit_;
+  std::size_t most_open_ = 0;
   int calls_to_death_ = 0;
   bool killed_ = false;
   pid_t acting_as_ = 0;

@@ -90,7 +90,12 @@ int FileServices::OpenForRandomAccess(const std::string& path, OpenFile& file,
 }
 
 FileHandle FileServices::OpenRandom(std::string_view name, CallSite where) {
-  const std::string path = PathOf(name);
+  // A locked file is known by the name it was locked under, without a look at the folder,
+  // which would cost a descriptor of its own.
+  const auto locked = std::ranges::find_if(locks_, [&](const auto& held) {
+    return held.second.name == name;
+  });
+  const std::string path = locked != locks_.end() ? locked->second.path : PathOf(name);
   for (const auto& [number, lock] : locks_) {
     if (lock.path != path) continue;
     OpenFile file;
@@ -202,7 +207,7 @@ FileLock FileServices::Lock(std::string_view name, const LockWait& wait) {
   const std::string path = PathOf(name);
   struct stat status{};
   if (file_system_.Stat(path, status) == 0 && !S_ISREG(status.st_mode)) return {};
-  HeldLock lock{path, {}};
+  HeldLock lock{std::string(name), path, {}};
   bool created_failed = false;
   const int descriptor = OpenForRandomAccess(path, lock.opening, created_failed);
   if (descriptor < 0) return {};

@@ -124,6 +124,7 @@ class FileServices {
     std::optional<OutputReplacement> output;  // an output file
   };
   struct HeldLock {
+    std::string name;          // as it was asked for
     std::string path;
     OpenFile opening;          // how the file was opened for it
   };

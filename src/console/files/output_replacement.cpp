@@ -80,14 +80,18 @@ OutputReplacement::OutputReplacement(FileSystem& file_system, std::string target
                                      CallSite where)
     : file_system_(&file_system), target_(std::move(target)) {
   FileSystem& fs = *file_system_;
+  // The old file is open only while it is looked at, and closed before the new file is made:
+  // a save needs one descriptor at a time for the launch file, beside the data file's lock.
   struct stat old{};
-  bool old_readable = false;
-  const int existing = OpenOld(old_readable);
+  std::optional<Attributes> old_attributes;  // empty: what they are cannot be told
+  const int existing = OpenOld(readable_);
   if (existing >= 0) {
     if (fs.StatOpen(existing, old) < 0 || !S_ISREG(old.st_mode)) {
       (void)fs.Close(existing);
       throw RunError(RunErrorCode::kPathFileAccessError, where);
     }
+    old_attributes = AttributesOf(existing);
+    (void)fs.Close(existing);
   } else if (existing != -ENOENT) {
     throw ErrorFor({FileStep::kOpen, -existing}, OpenMode::kOutput, where);
   }
@@ -95,22 +99,16 @@ OutputReplacement::OutputReplacement(FileSystem& file_system, std::string target
   const int created = CreateNewFile(existing >= 0 ? old.st_mode & 0777 : kNewFileMode);
   if (created >= 0) ClearLeftovers(created);
 
-  if (created >= 0 && (existing < 0 || TakesOver(existing, created, old))) {
-    if (existing >= 0) (void)fs.Close(existing);
+  if (created >= 0 && (existing < 0 || TakesOver(created, old, old_attributes))) {
     descriptor_ = created;
-    // Opened now, with everything else a save needs, so that no descriptor is wanted once
-    // the first byte is written; without one the folder is left to the system.
-    folder_ = fs.Open(DirectoryOf(target_), O_RDONLY | O_DIRECTORY | kOpenFlags, 0);
   } else if (existing >= 0 && (created >= 0 || RefusesNewFile(-created))) {
     if (created >= 0) {
       (void)fs.Close(created);
       (void)fs.Unlink(new_path_);
     }
     new_path_.clear();
-    descriptor_ = existing;
-    readable_ = old_readable;
+    descriptor_ = OpenOldAgain(readable_, where);
   } else {
-    if (existing >= 0) (void)fs.Close(existing);
     throw CreateError(fs, DirectoryOf(target_), -created, OpenMode::kOutput, where);
   }
 }
@@ -121,7 +119,6 @@ OutputReplacement::OutputReplacement(OutputReplacement&& other) noexcept
       new_path_(std::move(other.new_path_)),
       descriptor_(std::exchange(other.descriptor_, -1)),
       readable_(other.readable_),
-      folder_(std::exchange(other.folder_, -1)),
       content_(std::move(other.content_)) {}
 
 OutputReplacement::~OutputReplacement() { Discard(); }
@@ -132,6 +129,20 @@ int OutputReplacement::OpenOld(bool& readable) {
   if (descriptor < 0 && RefusesAccess(-descriptor)) {
     readable = false;
     descriptor = file_system_->Open(target_, O_WRONLY | kOpenFlags, 0);
+  }
+  return descriptor;
+}
+
+// The old file once more, to be written in place; it may have gone or changed meanwhile
+// (another program's doing), and is refused then as when it was first opened.
+int OutputReplacement::OpenOldAgain(bool& readable, CallSite where) {
+  FileSystem& fs = *file_system_;
+  const int descriptor = OpenOld(readable);
+  if (descriptor < 0) throw ErrorFor({FileStep::kOpen, -descriptor}, OpenMode::kOutput, where);
+  struct stat status{};
+  if (fs.StatOpen(descriptor, status) < 0 || !S_ISREG(status.st_mode)) {
+    (void)fs.Close(descriptor);
+    throw RunError(RunErrorCode::kPathFileAccessError, where);
   }
   return descriptor;
 }
@@ -209,10 +220,10 @@ OutputReplacement::Owner OutputReplacement::OwnerOf(const std::string& path,
 // rename would otherwise lose: its only link, its owner and group, its extended attributes
 // and its permission bits. The order matters: a change of owner clears the set-id bits and
 // some attributes (file capabilities), so the mode comes last.
-bool OutputReplacement::TakesOver(int old_descriptor, int new_descriptor,
-                                  const struct stat& old) {
-  return old.st_nlink <= 1 && GiveOwner(new_descriptor, old) &&
-         GiveAttributes(old_descriptor, new_descriptor) &&
+bool OutputReplacement::TakesOver(int new_descriptor, const struct stat& old,
+                                  const std::optional<Attributes>& old_attributes) {
+  return old.st_nlink <= 1 && old_attributes && GiveOwner(new_descriptor, old) &&
+         GiveAttributes(new_descriptor, *old_attributes) &&
          GiveMode(new_descriptor, old.st_mode & 07777);
 }
 
@@ -229,40 +240,51 @@ bool OutputReplacement::GiveOwner(int descriptor, const struct stat& old) {
          made.st_uid == old.st_uid && made.st_gid == old.st_gid;
 }
 
-// The new file ends with exactly the old one's attributes: each one it lacks or holds
-// otherwise is set, each one the old file lacks (a default ACL of the folder, say) removed.
-bool OutputReplacement::GiveAttributes(int old_descriptor, int new_descriptor) {
+// Every extended attribute of the old file, by name, with its value; empty where what they
+// are cannot be told (and so what a rename would lose).
+std::optional<OutputReplacement::Attributes> OutputReplacement::AttributesOf(int descriptor) {
   FileSystem& fs = *file_system_;
-  std::vector<std::string> old_names;
-  if (const int listed = fs.ListAttributes(old_descriptor, old_names); listed < 0) {
-    if (!NoAttributesHere(-listed)) return false;  // what would be lost cannot be told
-    old_names.clear();
+  std::vector<std::string> names;
+  if (const int listed = fs.ListAttributes(descriptor, names); listed < 0) {
+    if (!NoAttributesHere(-listed)) return std::nullopt;
+    names.clear();
   }
-  std::string value, made;
+  std::string value;
   for (const std::string_view unlisted : kUnlistedAttributes) {
     const std::string name(unlisted);
-    if (std::ranges::find(old_names, name) == old_names.end() &&
-        fs.GetAttribute(old_descriptor, name, value) == 0) {
-      old_names.push_back(name);
+    if (std::ranges::find(names, name) == names.end() &&
+        fs.GetAttribute(descriptor, name, value) == 0) {
+      names.push_back(name);
     }
   }
-  for (const std::string& name : old_names) {
-    if (const int got = fs.GetAttribute(old_descriptor, name, value); got < 0) {
+  Attributes attributes;
+  for (const std::string& name : names) {
+    if (const int got = fs.GetAttribute(descriptor, name, value); got < 0) {
       if (got == -ENODATA) continue;  // removed meanwhile
-      return false;
+      return std::nullopt;
     }
-    if (fs.GetAttribute(new_descriptor, name, made) == 0 && made == value) continue;
-    if (fs.SetAttribute(new_descriptor, name, value) < 0) return false;
+    attributes.emplace_back(name, value);
+  }
+  return attributes;
+}
+
+// The new file ends with exactly the old one's attributes: each one it lacks or holds
+// otherwise is set, each one the old file lacks (a default ACL of the folder, say) removed.
+bool OutputReplacement::GiveAttributes(int descriptor, const Attributes& old) {
+  FileSystem& fs = *file_system_;
+  std::string made;
+  for (const auto& [name, value] : old) {
+    if (fs.GetAttribute(descriptor, name, made) == 0 && made == value) continue;
+    if (fs.SetAttribute(descriptor, name, value) < 0) return false;
   }
   std::vector<std::string> new_names;
-  if (const int listed = fs.ListAttributes(new_descriptor, new_names); listed < 0) {
+  if (const int listed = fs.ListAttributes(descriptor, new_names); listed < 0) {
     return NoAttributesHere(-listed);
   }
   for (const std::string& name : new_names) {
-    if (std::ranges::find(old_names, name) == old_names.end() &&
-        fs.RemoveAttribute(new_descriptor, name) < 0) {
-      return false;
-    }
+    const bool the_old_has_it =
+        std::ranges::any_of(old, [&](const auto& attribute) { return attribute.first == name; });
+    if (!the_old_has_it && fs.RemoveAttribute(descriptor, name) < 0) return false;
   }
   return true;
 }
@@ -289,11 +311,7 @@ std::optional<FileFailure> OutputReplacement::Finish() {
     if (renamed == 0) {
       (void)fs.Close(std::exchange(descriptor_, -1));
       new_path_.clear();
-      // Synced, the folder keeps the new name through a power cut too. The files are in
-      // place for every reader already, so a folder that cannot be synced (many cannot) is
-      // no failure of the save.
-      if (folder_ >= 0) (void)fs.Sync(folder_);
-      CloseFolder();
+      SyncFolder();
       return std::nullopt;
     }
     failure = FileFailure{FileStep::kReplace, -renamed};
@@ -334,11 +352,18 @@ std::optional<FileFailure> OutputReplacement::WriteInPlace(int descriptor, bool 
 void OutputReplacement::Discard() {
   if (descriptor_ >= 0) (void)file_system_->Close(std::exchange(descriptor_, -1));
   if (!new_path_.empty()) (void)file_system_->Unlink(std::exchange(new_path_, {}));
-  CloseFolder();
 }
 
-void OutputReplacement::CloseFolder() {
-  if (folder_ >= 0) (void)file_system_->Close(std::exchange(folder_, -1));
+// Synced, the folder keeps the new name through a power cut too. The files are in place for
+// every reader already, so a folder that cannot be opened or synced (many cannot) is no
+// failure of the save. Opened only now, with the new file closed, it costs no descriptor
+// of its own.
+void OutputReplacement::SyncFolder() {
+  FileSystem& fs = *file_system_;
+  const int folder = fs.Open(DirectoryOf(target_), O_RDONLY | O_DIRECTORY | kOpenFlags, 0);
+  if (folder < 0) return;
+  (void)fs.Sync(folder);
+  (void)fs.Close(folder);
 }
 
 }  // namespace grixzarn

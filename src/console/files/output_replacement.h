@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "console/call_site.h"
 #include "console/files/error_mapping.h"
@@ -43,25 +45,30 @@ class OutputReplacement {
   bool replacing() const { return !new_path_.empty(); }
 
  private:
+  // Each extended attribute's name and value.
+  using Attributes = std::vector<std::pair<std::string, std::string>>;
+
   // The old file for writing, for reading as well where it allows that; -errno otherwise.
   int OpenOld(bool& readable);
+  int OpenOldAgain(bool& readable, CallSite where);
   int CreateNewFile(mode_t mode);
   void ClearLeftovers(int own_descriptor);
   enum class Owner { kNone, kSave, kUnknown };
   Owner OwnerOf(const std::string& path, const struct stat& status);
-  bool TakesOver(int old_descriptor, int new_descriptor, const struct stat& old);
+  bool TakesOver(int new_descriptor, const struct stat& old,
+                 const std::optional<Attributes>& old_attributes);
   bool GiveOwner(int descriptor, const struct stat& old);
-  bool GiveAttributes(int old_descriptor, int new_descriptor);
+  std::optional<Attributes> AttributesOf(int descriptor);
+  bool GiveAttributes(int descriptor, const Attributes& old);
   bool GiveMode(int descriptor, mode_t mode);
   std::optional<FileFailure> WriteInPlace(int descriptor, bool readable);
-  void CloseFolder();
+  void SyncFolder();
 
   FileSystem* file_system_;
   std::string target_;
   std::string new_path_;  // the new file beside the target; empty when written in place
   int descriptor_ = -1;   // the new file, or the old file when written in place
   bool readable_ = false;  // the old file's bytes can be read back, to put them back
-  int folder_ = -1;       // the target's folder, synced after the rename (-1: none)
   std::string content_;
 };
 

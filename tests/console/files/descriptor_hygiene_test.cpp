@@ -71,9 +71,8 @@ TEST(DescriptorHygiene, EveryPathThroughTheFileServicesClosesWhatItOpened) {
         const SettingsRecord loaded = store.Load();
         (void)loaded;
         const FileLock saving = store.LockSaving(NeverWaits);
-        LaunchFileWriter launch(bench.files);
         store.Save(SomeRecord());
-        launch.Write(SomeRecord());
+        LaunchFileWriter(bench.files).Write(SomeRecord());
       });
       bench.files.CloseAllOpenFiles([](const RunError&) {});
       EXPECT_EQ(bench.files.open_file_count(), 0u);

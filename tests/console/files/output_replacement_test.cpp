@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <iostream>
@@ -294,6 +296,7 @@ TEST(OutputReplacement, NamesNeverRunOutAndAClashOnlyCostsAnotherName) {
 }
 
 TEST(OutputReplacement, TheDirectoryIsSyncedAfterTheRenameSoTheNewNameSurvivesAPowerCut) {
+  // Opened for its sync alone: the new file and the folder never need a descriptor each.
   FileTestBench bench;
   bench.directory.WriteFile(kName, kOld);
   WriteOutput(bench.files);
@@ -304,10 +307,77 @@ TEST(OutputReplacement, TheDirectoryIsSyncedAfterTheRenameSoTheNewNameSurvivesAP
   });
   const auto rename = std::ranges::find(calls, FileCall::kRename, &FileCallSeen::call);
   ASSERT_NE(rename, calls.end());
-  EXPECT_LT(opened, rename) << "the directory is opened before anything is written";
-  EXPECT_TRUE(std::any_of(rename, calls.end(), [&](const FileCallSeen& call) {
+  const auto closed = std::find_if(rename, calls.end(), [](const FileCallSeen& call) {
+    return call.call == FileCall::kClose && call.path.ends_with(".new");
+  });
+  EXPECT_LT(closed, opened) << "opened only once the new file, renamed, is closed";
+  EXPECT_TRUE(std::any_of(opened, calls.end(), [&](const FileCallSeen& call) {
     return call.call == FileCall::kSync && call.path == bench.directory.path();
-  })) << "and synced after the rename";
+  })) << "and synced";
+}
+
+// A save holds its new file's lock from making it until it has the name, so that another
+// save, clearing leftovers at that moment, leaves it alone.
+TEST(OutputReplacement, ASavesOwnNewFileIsLockedSoAnotherSaveLeavesItAlone) {
+  FileTestBench bench;
+  bench.directory.WriteFile(kName, kOld);
+  const FileHandle first = bench.files.OpenOutput(kName);
+  bench.files.AddOutput(first, "the first save's\r\n");
+  {
+    PosixFileSystem real;
+    FileServices another_save(real, bench.directory.path());
+    WriteOutput(another_save);
+  }
+  const auto failure = test_support::FailureOf([&] { bench.files.Close(first); });
+  EXPECT_FALSE(failure) << "another save took this save's new file, unlocked, for a leftover: "
+                        << failure->message();
+  EXPECT_EQ(bench.directory.ReadFile(kName), "the first save's\r\n");
+  EXPECT_EQ(bench.directory.Names(), std::vector<std::string>{"HOLLENT.CFG"});
+}
+
+// A default ACL of the folder, as it stands in its extended attribute: the owner and the
+// user nobody may read and write, the group read.
+std::string DefaultAcl() {
+  const auto little_endian = [](std::string& to, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) to += static_cast<char>((value >> (8 * i)) & 0xFF);
+  };
+  constexpr std::uint32_t kNoId = 0xFFFFFFFF;
+  std::string acl;
+  little_endian(acl, 2, 4);  // the format's version
+  const struct { std::uint32_t tag, permissions, id; } entries[] = {
+      {0x01, 6, kNoId}, {0x02, 6, kNobody}, {0x04, 4, kNoId}, {0x10, 6, kNoId}, {0x20, 0, kNoId}};
+  for (const auto& entry : entries) {
+    little_endian(acl, entry.tag, 2);
+    little_endian(acl, entry.permissions, 2);
+    little_endian(acl, entry.id, 4);
+  }
+  return acl;
+}
+
+// A folder's default ACL gives each new file an ACL of its own. The old launch file, made
+// before, has none: the new one must lose it, or the rename would open the file to others.
+TEST(OutputReplacement, AnAttributeTheOldFileLacksIsTakenFromTheNewOne) {
+  FileTestBench bench;
+  bench.directory.WriteFile(kName, kOld);
+  const std::string path = bench.directory.PathOf(kName);
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  const std::string acl = DefaultAcl();
+  if (::setxattr(bench.directory.path().c_str(), "system.posix_acl_default", acl.data(),
+                 acl.size(), 0) != 0) {
+    GTEST_SKIP() << "no POSIX ACLs in " << bench.directory.path() << ": "
+                 << std::strerror(errno);
+  }
+  bench.directory.WriteFile("PROBE", "");
+  char value[256];
+  ASSERT_GT(::getxattr(bench.directory.PathOf("PROBE").c_str(), "system.posix_acl_access",
+                       value, sizeof value), 0) << "a new file in the folder gets an ACL";
+  ASSERT_EQ(::unlink(bench.directory.PathOf("PROBE").c_str()), 0);
+
+  WriteOutput(bench.files);
+  EXPECT_EQ(bench.directory.ReadFile(kName), kNew);
+  EXPECT_LT(::getxattr(path.c_str(), "system.posix_acl_access", value, sizeof value), 0)
+      << "the new file keeps the ACL the folder gave it, which the old file lacked";
+  EXPECT_EQ(StatusOf(path).st_mode & 07777, 0640u);
 }
 
 // The files are in place for every reader once renamed: a folder that cannot be synced (not
