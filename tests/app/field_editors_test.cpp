@@ -8,6 +8,7 @@
 
 #include "console/fake_key_input.h"
 #include "console/screen_text.h"
+#include "support/printers.h"
 
 namespace grixzarn {
 namespace {
@@ -59,7 +60,8 @@ void RunCases(const std::vector<EditorCase>& cases) {
     edit(console, record);
     SettingsRecord expected = c.before;
     c.change(expected);
-    EXPECT_EQ(ToBytes(record), ToBytes(expected)) << Describe(c);
+    EXPECT_EQ(record, expected) << Describe(c) << ": "
+                                << test_support::FieldsThatDiffer(record, expected);
     EXPECT_EQ(keys.pending(), 0u) << Describe(c) << ": every key of the script is read";
   }
 }

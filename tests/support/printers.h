@@ -27,6 +27,8 @@ namespace test_support {
 // The names PrintTo gives, for messages built by hand.
 std::string KeyName(const KeyEvent& key);
 std::string RecordText(const SettingsRecord& record);
+// "Baud is \"4800 \", expected \"9600 \"; Port is ...": only the fields that differ.
+std::string FieldsThatDiffer(const SettingsRecord& actual, const SettingsRecord& expected);
 }  // namespace test_support
 
 }  // namespace grixzarn
