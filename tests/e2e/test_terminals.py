@@ -215,21 +215,25 @@ class ScreenRun:
         def read(path, limit=2000):
             try:
                 with open(path, "rb") as f:
-                    return repr(f.read()[:limit])
-            except OSError as error:
-                return f"(none: {error.strerror})"
+                    return f.read()[:limit]
+            except OSError:
+                return None
         entry = subprocess.run(["infocmp", "screen-256color"], capture_output=True, text=True)
         sessions = subprocess.run(["screen", "-ls"], env=self.env, capture_output=True,
                                   text=True)
+        pid, code, log = read(self.pid_file), read(self.exit_file), read(self.log)
         return "\n".join([
             f"screen -dmS: exit {self.started.returncode}, printed "
             f"{(self.started.stdout + self.started.stderr)!r}",
             f"screen -ls: {' '.join(sessions.stdout.split())!r}",
-            f"terminfo screen-256color: " + ("found" if entry.returncode == 0 else
-                                            f"not found ({entry.stderr.strip()!r})"),
-            f"the program's process id: {read(self.pid_file)} (none: it never started)",
-            f"its exit code: {read(self.exit_file)} (none: it still runs or never ran)",
-            f"the window's output as screen logged it: {read(self.log)}",
+            "terminfo screen-256color: " + ("found" if entry.returncode == 0 else
+                                           f"not found ({entry.stderr.strip()!r})"),
+            "the program: " + (f"started as process {pid.decode().strip()}" if pid else
+                               "never started"),
+            "its exit code: " + (code.decode().strip() if code else
+                                 "none yet (it still runs, or never ran)"),
+            "the window's output as screen logged it: " + (repr(log) if log is not None else
+                                                           "no log"),
         ])
 
     def describe(self):
