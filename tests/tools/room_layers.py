@@ -61,8 +61,10 @@ HEADERS = {
         "sys/time.h", "sys/types.h", "sys/wait.h", "sys/xattr.h",
     },
     "windows": {
-        "windows.h", "io.h", "conio.h", "direct.h", "fcntl.h", "process.h", "share.h",
-        "sys/stat.h", "sys/types.h", "winioctl.h", "aclapi.h", "sddl.h", "shlwapi.h",
+        "windows.h", "winbase.h", "wincon.h", "winerror.h", "winioctl.h", "consoleapi.h",
+        "fileapi.h", "handleapi.h", "processenv.h", "synchapi.h", "aclapi.h", "sddl.h",
+        "shlwapi.h", "io.h", "conio.h", "direct.h", "fcntl.h", "process.h", "share.h",
+        "sys/stat.h", "sys/types.h",
     },
 }
 
