@@ -1,12 +1,10 @@
 #include "support/printers.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "console/base_name.h"
 #include "support/visible_bytes.h"
 
 namespace grixzarn {
@@ -132,13 +130,7 @@ void PrintTo(RunErrorCode code, std::ostream* out) {
 }
 
 void PrintTo(const RunError& error, std::ostream* out) {
-  PrintTo(error.code(), out);
-  if (const auto& cause = error.cause()) {
-    *out << " (" << cause->step << ": "
-         << (cause->error_number != 0 ? std::strerror(cause->error_number) : "fewer bytes stored")
-         << ")";
-  }
-  *out << " raised at " << BaseName(error.where().file_name()) << ":" << error.where().line();
+  *out << error.what() << " [code " << static_cast<int>(error.code()) << "]";
 }
 
 void PrintTo(const KeyEvent& key, std::ostream* out) { *out << test_support::KeyName(key); }
