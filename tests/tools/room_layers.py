@@ -68,6 +68,9 @@ HEADERS = {
     },
 }
 
+KIND_NAMES = {"standard": "the C++ standard library's", "posix": "POSIX",
+              "windows": "Windows"}
+
 # Each room with the kinds of system header it may include. Rooms named here before they exist
 # (the platform rooms below the terminal and the files) are ready for their first file.
 SYSTEM_HEADERS = {
@@ -132,8 +135,9 @@ def system_header_faults(includes, allowed=SYSTEM_HEADERS, headers=HEADERS):
         kinds = allowed[room]
         for header, where in places:
             if not any(header in headers[kind] for kind in kinds):
+                allowed_kinds = " and ".join(KIND_NAMES.get(kind, kind) for kind in kinds)
                 found.append(f"{where}\n  {room} may not include <{header}> (it may include "
-                             f"system headers of: {', '.join(kinds)})")
+                             f"only {allowed_kinds} headers)")
     return found
 
 
