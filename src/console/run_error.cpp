@@ -1,6 +1,8 @@
 #include "console/run_error.h"
 
 #include <array>
+#include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "console/base_name.h"
@@ -43,6 +45,24 @@ std::string_view RunErrorMessage(int code) {
     if (known == code) return message;
   }
   return "Unprintable error";
+}
+
+void RunError::ComposeWhat() noexcept {
+  const std::string_view text = message();
+  const std::string_view file = BaseName(where_.file_name());
+  const auto line = static_cast<unsigned long>(where_.line());
+  const int text_size = static_cast<int>(text.size());
+  const int file_size = static_cast<int>(file.size());
+  if (!cause_) {
+    std::snprintf(what_.data(), what_.size(), "%.*s at %.*s:%lu", text_size, text.data(),
+                  file_size, file.data(), line);
+    return;
+  }
+  const char* answer = cause_->error_number == 0 ? "fewer bytes stored than asked"
+                                                 : std::strerror(cause_->error_number);
+  std::snprintf(what_.data(), what_.size(), "%.*s (%.*s: %s) at %.*s:%lu", text_size,
+                text.data(), static_cast<int>(cause_->step.size()), cause_->step.data(), answer,
+                file_size, file.data(), line);
 }
 
 ErrorAddress ErrorAddress::Of(const CallSite& where) {

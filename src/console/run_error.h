@@ -2,7 +2,9 @@
 // The one failure of the program: a code with its message and the place it was raised from.
 // Only the service layer raises it; one handler around the program flow reports it.
 
+#include <array>
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <string_view>
 
@@ -48,12 +50,22 @@ struct RunErrorCause {
   friend bool operator==(const RunErrorCause&, const RunErrorCause&) = default;
 };
 
-class RunError {
+// A std::exception, so that one no handler expected names itself ("Disk full (write: No space
+// left on device) at settings_store.cpp:61"). The text is composed into the error itself:
+// raising "Out of memory" allocates nothing.
+class RunError : public std::exception {
  public:
   explicit RunError(RunErrorCode code, CallSite where = CallSite::current())
-      : code_(code), where_(where) {}
+      : code_(code), where_(where) {
+    ComposeWhat();
+  }
   RunError(RunErrorCode code, RunErrorCause cause, CallSite where = CallSite::current())
-      : code_(code), cause_(cause), where_(where) {}
+      : code_(code), cause_(cause), where_(where) {
+    ComposeWhat();
+  }
+
+  // The message, the refused step and its errno's text, and the file and line raised from.
+  const char* what() const noexcept override { return what_.data(); }
 
   RunErrorCode code() const { return code_; }
   std::string_view message() const { return RunErrorMessage(static_cast<int>(code_)); }
@@ -63,9 +75,12 @@ class RunError {
   ErrorAddress address() const { return ErrorAddress::Of(where_); }
 
  private:
+  void ComposeWhat() noexcept;
+
   RunErrorCode code_;
   std::optional<RunErrorCause> cause_;
   CallSite where_;
+  std::array<char, 160> what_{};
 };
 
 }  // namespace grixzarn

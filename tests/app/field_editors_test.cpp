@@ -8,6 +8,8 @@
 
 #include "console/fake_key_input.h"
 #include "console/screen_text.h"
+#include "support/printers.h"
+#include "support/sample_records.h"
 
 namespace grixzarn {
 namespace {
@@ -16,20 +18,7 @@ using test_support::FakeKeyInput;
 using test_support::Keys;
 using test_support::RowText;
 
-SettingsRecord SavedRecord() {
-  SettingsRecord r;
-  r.DeathMatch = "ON ";
-  r.Host = "OFF";
-  r.Baud = "9600";
-  r.DialMethod = "ATDT";
-  r.Number = "5550000";
-  r.Port = "1";
-  r.SkillLevel = 2;
-  r.Episode = 2;
-  r.SavedGame = "OFF";
-  r.LoadGame = "OFF";
-  return r;
-}
+SettingsRecord SavedRecord() { return test_support::SampleRecord("editor"); }
 
 struct EditorCase {
   char menu_key;
@@ -59,7 +48,8 @@ void RunCases(const std::vector<EditorCase>& cases) {
     edit(console, record);
     SettingsRecord expected = c.before;
     c.change(expected);
-    EXPECT_EQ(ToBytes(record), ToBytes(expected)) << Describe(c);
+    EXPECT_EQ(record, expected) << Describe(c) << ": "
+                                << test_support::FieldsThatDiffer(record, expected);
     EXPECT_EQ(keys.pending(), 0u) << Describe(c) << ": every key of the script is read";
   }
 }

@@ -25,6 +25,7 @@
 #include "console/screen_text.h"
 #include "support/fault_injector.h"
 #include "support/printers.h"
+#include "support/sample_records.h"
 #include "support/visible_bytes.h"
 
 namespace grixzarn {
@@ -34,9 +35,11 @@ using test_support::FakeKeyInput;
 using test_support::Keys;
 using test_support::TestDirectory;
 
-// DeathMatch OFF, Host ON, 9600, ATDT, 5551234, port 2, skill 3, episode 1, no saved game.
-const std::string kRecord =
-    std::string("OFFON 9600 ATDT55512342") + '\x03' + '\0' + '\x01' + '\0' + "OFFOFF";
+// The saved sample as the data file holds it.
+const std::string kRecord = [] {
+  const RecordBytes bytes = ToBytes(test_support::SampleRecord("saved"));
+  return std::string(bytes.begin(), bytes.end());
+}();
 
 // Whether the file holds one of the contents it may have; its bytes when it holds another.
 testing::AssertionResult OneOf(const std::string& content,

@@ -3,8 +3,10 @@ holds afterwards."""
 
 import os
 
-# Death match on, host off, 9600, ATDP, 5551234, port 3, skill 2, episode 1, no saved game.
-RECORD = b"ON OFF9600 ATDP5551234" + b"3" + bytes([2, 0, 1, 0]) + b"OFFOFF"
+import tmux_harness  # noqa: F401 (puts tests/support on the path)
+from sample_records import sample_record
+
+RECORD = sample_record("piped")
 
 
 def files_of(folder):

@@ -1,7 +1,8 @@
 """What a user sees of the cursor, hears of the bell and reads on a plain terminal, end to end:
 the cursor shape on the terminals that obey it and on none that would print it, the shape the
-terminal had given back at the end, one bell for a burst of refused keys, and a long entry on
-a terminal that shows plain lines only, with and without automatic margins."""
+terminal had given back at the end, one bell for a burst of refused keys or of frames that
+owe one, and a long entry on a terminal that shows plain lines only, with and without
+automatic margins."""
 
 import fcntl
 import os
@@ -16,6 +17,7 @@ import unittest
 
 from tmux_harness import (BIN, read_recording, start_recorded, temp_folder, tmux_available,
                           wait_for_recording, wait_until)
+from sample_records import sample_record  # on the path tmux_harness sets
 
 PROMPT = "Number to dial: "
 DECSCUSR = re.compile(rb"\x1b\[(\d*) q")
@@ -222,6 +224,30 @@ class OneBellAFrame(unittest.TestCase):
                     received = (recorded(recording, lambda r: r.count(b"(!) Abort!") == 2)
                                 if term == "dumb" else wait_for_recording(recording))
                 self.assertEqual(received.count(b"\a"), 1)
+
+    def test_menus_redrawn_one_after_another_on_a_plain_terminal_ring_once_a_burst(self):
+        # A bell byte in the number to dial: every menu drawn owes a bell. Each key below
+        # redraws the menu, a frame of its own (the next key goes once it has shown), and the
+        # frames follow each other far faster than the burst's pause of 250 ms. A few pauses
+        # that long are allowed for a busy machine; a bell a frame is many more.
+        redraws = 20
+        abort = b"(!) Abort!"
+        run, recording = start_recorded(
+            term="dumb", files={"GRIXZARN.DAT": sample_record("saved", Number="555\a123")})
+        with run:
+            run.wait_for_text(abort.decode())
+            recorded(recording, lambda r: r.count(abort) == 1)
+            for shown in range(2, redraws + 2):
+                run.send_text("z")
+                recorded(recording, lambda r: r.count(abort) == shown)
+            run.send_text("!")
+            self.assertEqual(run.wait_exit(), 0)
+            received = wait_for_recording(recording)
+        bells = received.count(b"\a")
+        self.assertGreaterEqual(bells, 1, "no bell for a number to dial that holds one")
+        self.assertLessEqual(bells, redraws // 4,
+                             f"{bells} bells for {redraws + 1} menus drawn in a burst on a "
+                             "plain terminal: a bell every frame that owes one, not once a burst")
 
 
 @unittest.skipUnless(tmux_available(), "tmux is not installed")

@@ -4,9 +4,9 @@ import unittest
 
 from expected_menu import INDENT
 from tmux_harness import TmuxRun, tmux_available
+from sample_records import sample_record  # on the path tmux_harness sets
 
-# DeathMatch ON, Host ON, 2400, ATDT, 5551234, port 2, skill 3, episode 1, no saved game.
-RECORD = b"ON ON 2400 ATDT5551234" + b"2" + bytes([3, 0, 1, 0]) + b"OFFOFF"
+RECORD = sample_record("editing")
 
 BANNER = (
     b";\x1b[255D\x1b[0m;\x1b[12C\x1b[0;1;30m\xfa\xf9\xc4\x1b[0m\xcd\x1b[0;1mGRIX ZARN"

@@ -8,9 +8,10 @@ import subprocess
 import unittest
 
 from tmux_harness import NOBODY, TmuxRun, program_for_another_user, temp_folder, tmux_available
+from sample_records import sample_record  # on the path tmux_harness sets
 
 REPORT = re.compile(r"^(.+) in module GRIXZARN at address [0-9A-F]{4}:[0-9A-F]{4}$")
-RECORD = b"ON OFF9600 ATDP5551234" + b"3" + bytes([2, 0, 1, 0]) + b"OFFOFF"
+RECORD = sample_record("piped")
 
 
 def open_workdir():

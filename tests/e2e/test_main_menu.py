@@ -4,6 +4,7 @@ import unittest
 
 from expected_menu import INDENT, expected_rows
 from tmux_harness import TmuxRun, tmux_available
+from sample_records import sample_record  # on the path tmux_harness sets
 
 WHITE, LIGHT_BLUE, DARK_GREY, LIGHT_GREY, MAGENTA, LIGHT_CYAN = 15, 9, 8, 7, 5, 11
 
@@ -58,7 +59,7 @@ class LeavingTheMenu(unittest.TestCase):
             self.assertEqual(run.file("GRIXZARN.DAT"), b"")
 
     def test_quit_saves_the_record(self):
-        record = b"ON OFF9600 ATDP5551234" + b"3" + bytes([2, 0, 1, 0]) + b"OFFOFF"
+        record = sample_record("piped")
         with TmuxRun(files={"GRIXZARN.DAT": record}) as run:
             run.wait_for_text("(!) Abort!")
             self.assertIn(INDENT + "(C) Skill Level [ 2 ]", run.rows())

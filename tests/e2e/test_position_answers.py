@@ -17,12 +17,13 @@ import sys
 import unittest
 
 from tmux_harness import BIN, TmuxRun, temp_folder, tmux_available, wait_until
+from sample_records import sample_record  # on the path tmux_harness sets
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 RELAY = os.path.join(HERE, "..", "support", "pacing_relay.py")
 JOB_SHELL = os.path.join(HERE, "job_shell.py")
 ANSWER = re.compile(rb"\x1b\[[0-9]+;[0-9]+R")
-RECORD = b"OFFON 9600 ATDT5551234" + b"2" + bytes([2, 0, 1, 0]) + b"OFFOFF"
+RECORD = sample_record("saved", SkillLevel=2)
 RATE = "960"  # bytes a second: 9600 baud
 
 

@@ -13,8 +13,9 @@ import unittest
 import uuid
 
 from expected_menu import MENU_LINES, expected_cursor, expected_rows
-from tmux_harness import (BIN, TmuxRun, start_recorded, temp_folder, tmux_available,
-                          wait_for_recording, wait_until)
+from tmux_harness import (BIN, TmuxRun, kill_if_running, read_pid, start_recorded,
+                          temp_folder, tmux_available, track, untrack, wait_for_recording,
+                          wait_until)
 
 UTF8 = {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
 C_LOCALE = {"LANG": "C", "LC_ALL": "C"}
@@ -143,19 +144,27 @@ class ScreenRun:
         os.mkdir(self.workdir)
         os.mkdir(self.sockets, 0o700)
         self.name = "grixzarn-" + uuid.uuid4().hex[:12]
+        self.log = os.path.join(self.folder, "screen.log")
         rc = os.path.join(self.folder, "screenrc")
         with open(rc, "w") as f:
-            f.write("startup_message off\nterm screen-256color\n")
+            f.write(f"startup_message off\nterm screen-256color\nlogfile {self.log}\n"
+                    "logfile flush 0\ndeflog on\n")
         self.env = dict(os.environ, SCREENDIR=self.sockets, **env)
-        exit_file = os.path.join(self.folder, "exit.code")
-        command = f'"{os.path.abspath(BIN)}"; echo $? > "{exit_file}"; exec sleep 3600'
+        self.exit_file = os.path.join(self.folder, "exit.code")
+        self.pid_file = os.path.join(self.folder, "pid")
+        command = (f"sh -c 'echo $$ > \"{self.pid_file}\"; exec \"$0\"' "
+                   f'"{os.path.abspath(BIN)}"; echo $? > "{self.exit_file}"; exec sleep 3600')
         utf8 = ["-U"] if "UTF-8" in env.get("LC_ALL", "") else []
-        subprocess.run(["screen", "-c", rc, "-dmS", self.name, *utf8, "sh", "-c", command],
-                       cwd=self.workdir, env=self.env, check=True)
+        self.started = subprocess.run(
+            ["screen", "-c", rc, "-dmS", self.name, *utf8, "sh", "-c", command],
+            cwd=self.workdir, env=self.env, capture_output=True, text=True)
+        track(self)
+        if self.started.returncode != 0:
+            raise AssertionError("GNU screen did not start\n" + self.diagnosis())
 
     def _screen(self, *args):
         return subprocess.run(["screen", "-S", self.name, *args], env=self.env,
-                              capture_output=True, text=True)
+                              capture_output=True, text=True, timeout=10)
 
     def rows(self):
         """The screen as `hardcopy` writes it, or [] when none came (the session not up yet
@@ -189,8 +198,7 @@ class ScreenRun:
     def cursor_after_abort(self):
         """Ends the program with "!" and gives the cursor it leaves: where its model has it."""
         self._screen("-X", "stuff", "!")
-        exit_file = os.path.join(self.folder, "exit.code")
-        wait_until(lambda: os.path.exists(exit_file) and os.path.getsize(exit_file) > 0,
+        wait_until(lambda: os.path.exists(self.exit_file) and os.path.getsize(self.exit_file) > 0,
                    what="the program to end on !")
         return self.cursor()
 
@@ -200,7 +208,53 @@ class ScreenRun:
         x, y = re.match(r"\((\d+),(\d+)\)", info).groups()
         return int(y), int(x)
 
+    def diagnosis(self):
+        """What can tell a blank or wrong screen from a fault of the program: what screen
+        printed as it started, its log of the window's output, the terminfo entry it names,
+        whether the program ran and how it ended."""
+        def read(path, limit=2000):
+            try:
+                with open(path, "rb") as f:
+                    return f.read()[:limit]
+            except OSError:
+                return None
+        entry = subprocess.run(["infocmp", "screen-256color"], capture_output=True, text=True)
+        sessions = subprocess.run(["screen", "-ls"], env=self.env, capture_output=True,
+                                  text=True)
+        pid, code, log = read(self.pid_file), read(self.exit_file), read(self.log)
+        return "\n".join([
+            f"screen -dmS: exit {self.started.returncode}, printed "
+            f"{(self.started.stdout + self.started.stderr)!r}",
+            f"screen -ls: {' '.join(sessions.stdout.split())!r}",
+            "terminfo screen-256color: " + ("found" if entry.returncode == 0 else
+                                           f"not found ({entry.stderr.strip()!r})"),
+            "the program: " + (f"started as process {pid.decode().strip()}" if pid else
+                               "never started"),
+            "its exit code: " + (code.decode().strip() if code else
+                                 "none yet (it still runs, or never ran)"),
+            "the window's output as screen logged it: " + (repr(log) if log is not None else
+                                                           "no log"),
+        ])
+
+    def describe(self):
+        return f"GNU screen session {self.name} ({self.sockets})"
+
+    def end_now(self):
+        """Ends the program and the screen session at once, answering or not."""
+        if not os.path.exists(self.exit_file):
+            kill_if_running(read_pid(self.pid_file), os.path.basename(BIN))
+        try:
+            self._screen("-X", "quit")
+        except subprocess.TimeoutExpired:
+            pass
+        # The session's socket is named by the server's process id.
+        for name in os.listdir(self.sockets) if os.path.isdir(self.sockets) else []:
+            pid = name.split(".", 1)[0]
+            kill_if_running(int(pid) if pid.isdigit() else None, "screen")
+        shutil.rmtree(self.folder, ignore_errors=True)
+
     def close(self):
+        untrack(self)
         self._screen("-X", "quit")
         shutil.rmtree(self.folder, ignore_errors=True)
 
@@ -222,7 +276,9 @@ class MenuInGnuScreen(unittest.TestCase):
                 run = ScreenRun(env)
                 try:
                     expected = as_hardcopy(expected_rows(24, charset))
-                    self.assertEqual(run.wait_for_rows(expected), expected)
+                    rows = run.wait_for_rows(expected)
+                    self.assertEqual(rows, expected, "\n" + ("GNU screen showed nothing; "
+                                     if not any(rows) else "") + run.diagnosis())
                     self.assertEqual(run.cursor_after_abort(), (23, 1))
                 finally:
                     run.close()

@@ -10,6 +10,7 @@ import atexit
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -39,8 +40,68 @@ def remove_folder(path):
         shutil.rmtree(path, ignore_errors=True)
 
 
+# Every terminal session a test has started and not yet closed, oldest first: each has an
+# end_now() that ends its program and its server at once.
+_RUNNING = []
+
+
+def track(session):
+    """Counts a session as running until untrack(session); TmuxRun does so itself."""
+    _RUNNING.append(session)
+
+
+def untrack(session):
+    if session in _RUNNING:
+        _RUNNING.remove(session)
+
+
+def running_count():
+    """How many sessions run now; end_sessions_since(count) ends those started after."""
+    return len(_RUNNING)
+
+
+def end_sessions_since(count):
+    """Ends, newest first, every session started after running_count() gave count and not
+    closed since: what a test that failed, or ran out of time, left behind. Says which."""
+    ended = []
+    while len(_RUNNING) > count:
+        session = _RUNNING.pop()
+        ended.append(session.describe())
+        session.end_now()
+    return ended
+
+
+def kill_if_running(pid, name):
+    """Sends SIGKILL to a process this harness started, by its id, if it still runs as the
+    command `name` (where /proc tells: an id that ended may have been given to another)."""
+    if not pid:
+        return
+    try:
+        with open(f"/proc/{pid}/comm") as f:
+            if not f.read().strip().startswith(name[:15]):
+                return
+    except FileNotFoundError:
+        if os.path.isdir("/proc/self"):
+            return  # it has ended
+    except OSError:
+        pass
+    try:
+        os.kill(pid, signal.SIGKILL)
+    except (ProcessLookupError, PermissionError):
+        pass
+
+
+def read_pid(path):
+    try:
+        with open(path) as f:
+            return int(f.read().strip())
+    except (OSError, ValueError):
+        return None
+
+
 @atexit.register
 def _remove_every_folder_made():
+    end_sessions_since(0)
     for path in _FOLDERS_MADE:
         remove_folder(path)
 
@@ -168,6 +229,10 @@ class TmuxRun:
         env_args = [arg for key, value in full_env.items() for arg in ("-e", f"{key}={value}")]
         self._tmux("-f", conf, "new-session", "-d", "-x", str(width), "-y", str(height),
                    "-c", self.workdir, *env_args, *pane_command)
+        # The server's own id, so that a server that no longer answers is still ended.
+        server = self._tmux("display-message", "-p", "#{pid}", check=False).stdout.strip()
+        self.server_pid = int(server) if server.isdigit() else None
+        track(self)
 
     def _tmux(self, *args, check=True):
         return subprocess.run(["tmux", "-S", self.socket, *args], check=check,
@@ -286,6 +351,26 @@ class TmuxRun:
 
     def close(self):
         self._tmux("kill-server", check=False)
+        untrack(self)
+
+    def describe(self):
+        return f"tmux server {self.server_pid} ({self.socket})"
+
+    def end_now(self):
+        """Ends the program, its wrapper and the server at once, whatever state they are in,
+        and removes the run's folders."""
+        if not self.exited():
+            kill_if_running(read_pid(os.path.join(self.control, "pid")),
+                            os.path.basename(BIN))
+        try:
+            subprocess.run(["tmux", "-S", self.socket, "kill-server"], capture_output=True,
+                           timeout=5)
+        except subprocess.TimeoutExpired:
+            pass
+        kill_if_running(self.server_pid, "tmux")
+        remove_folder(self.control)
+        if self.owns_workdir:
+            remove_folder(self.workdir)
 
     def __enter__(self):
         return self

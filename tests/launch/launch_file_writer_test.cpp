@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console/files/file_test_bench.h"
+#include "support/sample_records.h"
 #include "settings/author_contact.h"
 
 namespace grixzarn {
@@ -54,20 +55,7 @@ constexpr std::string_view kModemLines =
     "PORT:   2\r\n";
 constexpr std::string_view kOldLaunchFile = "an older and longer launch file\r\nwith two lines\r\n";
 
-SettingsRecord BaseRecord() {
-  SettingsRecord record;
-  record.DeathMatch = kOn;
-  record.Host = kOn;
-  record.Baud = "2400";
-  record.DialMethod = "ATDT";
-  record.Number = "5551234";
-  record.Port = "2";
-  record.SkillLevel = 3;
-  record.Episode = 1;
-  record.SavedGame = kOff;
-  record.LoadGame = kOff;
-  return record;
-}
+SettingsRecord BaseRecord() { return test_support::SampleRecord("editing"); }
 
 constexpr std::string_view kZeroField = "\0\0\0"sv;
 

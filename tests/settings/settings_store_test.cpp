@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/files/file_test_bench.h"
+#include "support/sample_records.h"
 
 namespace grixzarn {
 namespace {
@@ -24,20 +25,7 @@ using test_support::OnFile;
 using test_support::OpeningExisting;
 using test_support::FileTestBench;
 
-SettingsRecord SampleRecord() {
-  SettingsRecord record;
-  record.DeathMatch = kOn;
-  record.Host = kOff;
-  record.Baud = "9600";
-  record.DialMethod = "ATDT";
-  record.Number = "5551234";
-  record.Port = "2";
-  record.SkillLevel = 3;
-  record.Episode = 2;
-  record.SavedGame = "4";
-  record.LoadGame = kOff;
-  return record;
-}
+SettingsRecord SampleRecord() { return test_support::SampleRecord("store"); }
 
 // SampleRecord as stored: SkillLevel 3 is 03 00 at offset 23, Episode 2 is 02 00 at 25.
 constexpr std::string_view kSampleBytes =

@@ -1,11 +1,10 @@
 #include "support/printers.h"
 
 #include <cstdio>
-#include <cstring>
-#include <sstream>
 #include <string_view>
+#include <utility>
+#include <vector>
 
-#include "console/base_name.h"
 #include "support/visible_bytes.h"
 
 namespace grixzarn {
@@ -101,8 +100,22 @@ std::string OrdinaryName(std::uint8_t byte) {
 }
 
 template <std::size_t Width>
-void Field(std::ostream& out, std::string_view name, const FixedText<Width>& text) {
-  out << name << "=\"" << test_support::Visible(text.view()) << "\" ";
+std::pair<std::string_view, std::string> Field(std::string_view name,
+                                               const FixedText<Width>& text) {
+  std::string quoted(1, '"');
+  quoted += test_support::Visible(text.view());
+  quoted += '"';
+  return {name, quoted};
+}
+
+// Each field by its name, as the record printer shows it, in the record's order.
+std::vector<std::pair<std::string_view, std::string>> Fields(const SettingsRecord& record) {
+  return {Field("DeathMatch", record.DeathMatch), Field("Host", record.Host),
+          Field("Baud", record.Baud),             Field("DialMethod", record.DialMethod),
+          Field("Number", record.Number),         Field("Port", record.Port),
+          {"SkillLevel", std::to_string(record.SkillLevel)},
+          {"Episode", std::to_string(record.Episode)},
+          Field("SavedGame", record.SavedGame),   Field("LoadGame", record.LoadGame)};
 }
 
 }  // namespace
@@ -117,13 +130,7 @@ void PrintTo(RunErrorCode code, std::ostream* out) {
 }
 
 void PrintTo(const RunError& error, std::ostream* out) {
-  PrintTo(error.code(), out);
-  if (const auto& cause = error.cause()) {
-    *out << " (" << cause->step << ": "
-         << (cause->error_number != 0 ? std::strerror(cause->error_number) : "fewer bytes stored")
-         << ")";
-  }
-  *out << " raised at " << BaseName(error.where().file_name()) << ":" << error.where().line();
+  *out << error.what() << " [code " << static_cast<int>(error.code()) << "]";
 }
 
 void PrintTo(const KeyEvent& key, std::ostream* out) { *out << test_support::KeyName(key); }
@@ -136,17 +143,28 @@ std::string KeyName(const KeyEvent& key) {
 }
 
 std::string RecordText(const SettingsRecord& record) {
-  std::ostringstream out;
-  Field(out, "DeathMatch", record.DeathMatch);
-  Field(out, "Host", record.Host);
-  Field(out, "Baud", record.Baud);
-  Field(out, "DialMethod", record.DialMethod);
-  Field(out, "Number", record.Number);
-  Field(out, "Port", record.Port);
-  out << "SkillLevel=" << record.SkillLevel << " Episode=" << record.Episode << " ";
-  Field(out, "SavedGame", record.SavedGame);
-  out << "LoadGame=\"" << Visible(record.LoadGame.view()) << "\"";
-  return out.str();
+  std::string text;
+  for (const auto& [name, value] : Fields(record)) {
+    if (!text.empty()) text += ' ';
+    text += name;
+    text += '=';
+    text += value;
+  }
+  return text;
+}
+
+std::string FieldsThatDiffer(const SettingsRecord& actual, const SettingsRecord& expected) {
+  const auto got = Fields(actual);
+  const auto wanted = Fields(expected);
+  std::string text;
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    if (got[i].second == wanted[i].second) continue;
+    text += text.empty() ? "" : "; ";
+    text += got[i].first;
+    text += " is " + got[i].second;
+    text += ", expected " + wanted[i].second;
+  }
+  return text.empty() ? "every field as expected" : text;
 }
 
 }  // namespace test_support

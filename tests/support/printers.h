@@ -17,7 +17,7 @@ namespace grixzarn {
 void PrintTo(const SettingsRecord& record, std::ostream* out);
 // "Disk full (61)".
 void PrintTo(RunErrorCode code, std::ostream* out);
-// "Disk full (61) (write: No space left on device) raised at file_services.cpp:123".
+// "Disk full (write: No space left on device) at file_services.cpp:123 [code 61]".
 void PrintTo(const RunError& error, std::ostream* out);
 // "'a'", "Enter", "Ctrl-C", "Left", "Ctrl-Left", "F12", "Ctrl-Break", or the bytes in hex
 // for a key without a name.
@@ -27,6 +27,8 @@ namespace test_support {
 // The names PrintTo gives, for messages built by hand.
 std::string KeyName(const KeyEvent& key);
 std::string RecordText(const SettingsRecord& record);
+// "Baud is \"4800 \", expected \"9600 \"; Port is ...": only the fields that differ.
+std::string FieldsThatDiffer(const SettingsRecord& actual, const SettingsRecord& expected);
 }  // namespace test_support
 
 }  // namespace grixzarn

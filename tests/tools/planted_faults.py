@@ -142,6 +142,10 @@ FAULTS = [
     Fault("the bell rings once a burst", "src/console/terminal/display.cpp",
           "if (bells_.Ring(screen_.TakeBells(), BellBurst::Clock::now())) out_ += '\\a';",
           "for (int n = screen_.TakeBells(); n > 0; --n) out_ += '\\a';"),
+    Fault("a plain terminal rings the bell once a burst too",
+          "src/console/terminal/console_session.cpp",
+          "plain_bells_.Ring(screen_->TakeBells(), BellBurst::Clock::now())",
+          "screen_->TakeBells() > 0", tests="e2e.test_cursor_bell"),
     Fault("up to 4096 keys wait as type-ahead", "src/console/keys/type_ahead.h",
           "static constexpr std::size_t kCapacity = 4096;",
           "static constexpr std::size_t kCapacity = 64;"),
@@ -151,6 +155,9 @@ FAULTS = [
     Fault("the layering holds", "src/console/presenter/glyphs.h",
           '#include "console/screen_frame.h"',
           '#include "console/screen_frame.h"\n#include "app/main_menu.h"'),
+    Fault("a room the Windows build shares includes no POSIX header",
+          "src/console/keys/key_sequences.cpp", "#include <algorithm>",
+          "#include <algorithm>\n#include <unistd.h>", tests="tools.room_layers"),
 ]
 
 

@@ -12,21 +12,14 @@
 #include "launch/launch_file_writer.h"
 #include "settings/settings_record.h"
 #include "settings/settings_store.h"
+#include "support/sample_records.h"
 
 namespace grixzarn {
 namespace {
 
 using namespace test_support;
 
-SettingsRecord SomeRecord() {
-  SettingsRecord record;
-  record.DeathMatch = kOn;
-  record.Host = kOff;
-  record.Baud = "9600";
-  record.SavedGame = kOff;
-  record.LoadGame = kOff;
-  return record;
-}
+SettingsRecord SomeRecord() { return SampleRecord("saved"); }
 
 TEST(DescriptorHygiene, EveryPathThroughTheFileServicesClosesWhatItOpened) {
   if (OpenDescriptors() < 0) GTEST_SKIP() << "no /proc/self/fd here";

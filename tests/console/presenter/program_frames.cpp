@@ -1,12 +1,14 @@
 #include "console/presenter/program_frames.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "app/field_editors.h"
 #include "app/main_menu.h"
 #include "console/console.h"
 #include "console/fake_key_input.h"
 #include "console/text_screen.h"
+#include "support/sample_records.h"
 
 namespace grixzarn::test_support {
 
@@ -25,17 +27,8 @@ void DrawMenuPass(Console& console, const SettingsRecord& record) {
 }  // namespace
 
 SettingsRecord SavedRecord(int skill) {
-  SettingsRecord record;
-  record.DeathMatch = kOff;
-  record.Host = kOn;
-  record.Baud = "9600";
-  record.DialMethod = "ATDT";
-  record.Number = "5551234";
-  record.Port = "2";
+  SettingsRecord record = SampleRecord("saved");
   record.SkillLevel = static_cast<std::int16_t>(skill);
-  record.Episode = 1;
-  record.SavedGame = "OFF";
-  record.LoadGame = kOff;
   return record;
 }
 

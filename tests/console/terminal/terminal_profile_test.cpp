@@ -109,8 +109,10 @@ TEST(SystemProfiles, RecordWhatEachKindOfTerminalGets) {
   }
 }
 
-// The cursor shape, by TERM: with no entry at all, and with the system's entry where there is
-// one, which adds the Se that gives the shape back.
+// The cursor shape, by TERM: with no entry at all, and with the entry this system has, if
+// any. What the entry adds is read from infocmp, since which entries carry Se differs by
+// machine (Debian's foot-terminfo has it, ncurses-term's foot does not): an Se gives the shape
+// back, and only without one is the terminal asked for its style.
 TEST(TerminalProfile, TheCursorShapeGoesToEveryTerminalThatObeysItAndNeverToOneThatPrintsIt) {
   constexpr auto kDecscusr = CursorStyleControl::kDecscusr;
   constexpr auto kNone = CursorStyleControl::kNone;
@@ -118,41 +120,39 @@ TEST(TerminalProfile, TheCursorShapeGoesToEveryTerminalThatObeysItAndNeverToOneT
   const struct {
     const char* term;
     CursorStyleControl style;
-    bool asked;             // its style, with no entry
-    const char* end;        // with the system's entry
-    bool asked_with_entry;  // and so its style
+    bool asked;  // for its style, where nothing says how to give the shape back
   } cases[] = {
-      {"xterm", kDecscusr, true, "\x1b[2 q", false},
-      {"xterm-256color", kDecscusr, true, "\x1b[2 q", false},
-      {"xterm-kitty", kDecscusr, true, "", true},  // kitty's own entry lacks Ss and Se
-      {"kitty", kDecscusr, true, "\x1b[2 q", false},
-      {"rxvt", kDecscusr, true, "", true},
-      {"rxvt-unicode-256color", kDecscusr, true, "", true},
-      {"mlterm", kDecscusr, true, "", true},
-      {"mlterm3", kDecscusr, true, "", true},
-      {"alacritty", kDecscusr, true, "\x1b[0 q", false},
-      {"foot", kDecscusr, true, "", true},
-      {"wezterm", kDecscusr, true, "", true},
-      {"st", kDecscusr, true, "\x1b[2 q", false},
-      {"st-256color", kDecscusr, true, "\x1b[2 q", false},
-      {"stterm-256color", kDecscusr, true, "\x1b[2 q", false},
-      {"vte-256color", kDecscusr, true, "\x1b[1 q", false},
-      {"gnome-256color", kDecscusr, true, "", true},
-      {"konsole-256color", kDecscusr, true, "", true},
-      {"tmux-256color", kDecscusr, false, "\x1b[2 q", false},  // multiplexers answer nothing
-      {"screen", kDecscusr, false, "", false},
-      {"screen.xterm-256color", kDecscusr, false, "\x1b[2 q", false},
-      {"linux", kLinux, false, "", false},
-      {"linux-16color", kLinux, false, "", false},
-      {"vt100", kNone, false, "", false},
-      {"vt220", kNone, false, "", false},
-      {"vt52", kNone, false, "", false},
-      {"dumb", kNone, false, "", false},
-      {"ansi", kNone, false, "", false},
-      {"st52", kNone, false, "", false},  // an Atari ST, not st
-      {"stv52", kNone, false, "", false},
-      {"putty-256color", kNone, false, "", false},
-      {"", kNone, false, "", false},
+      {"xterm", kDecscusr, true},
+      {"xterm-256color", kDecscusr, true},
+      {"xterm-kitty", kDecscusr, true},
+      {"kitty", kDecscusr, true},
+      {"rxvt", kDecscusr, true},
+      {"rxvt-unicode-256color", kDecscusr, true},
+      {"mlterm", kDecscusr, true},
+      {"mlterm3", kDecscusr, true},
+      {"alacritty", kDecscusr, true},
+      {"foot", kDecscusr, true},
+      {"wezterm", kDecscusr, true},
+      {"st", kDecscusr, true},
+      {"st-256color", kDecscusr, true},
+      {"stterm-256color", kDecscusr, true},
+      {"vte-256color", kDecscusr, true},
+      {"gnome-256color", kDecscusr, true},
+      {"konsole-256color", kDecscusr, true},
+      {"tmux-256color", kDecscusr, false},  // multiplexers answer nothing
+      {"screen", kDecscusr, false},
+      {"screen.xterm-256color", kDecscusr, false},
+      {"linux", kLinux, false},
+      {"linux-16color", kLinux, false},
+      {"vt100", kNone, false},
+      {"vt220", kNone, false},
+      {"vt52", kNone, false},
+      {"dumb", kNone, false},
+      {"ansi", kNone, false},
+      {"st52", kNone, false},  // an Atari ST, not st
+      {"stv52", kNone, false},
+      {"putty-256color", kNone, false},
+      {"", kNone, false},
   };
   int entries_found = 0;
   for (const auto& c : cases) {
@@ -161,14 +161,18 @@ TEST(TerminalProfile, TheCursorShapeGoesToEveryTerminalThatObeysItAndNeverToOneT
     EXPECT_EQ(bare.cursor_style_end, "") << c.term << " without an entry";
     EXPECT_EQ(bare.cursor_style_asked, c.asked) << c.term << " without an entry";
     const auto entry = SystemTerminfoEntry(c.term);
-    if (!entry) continue;  // the entries a system lacks are checked where they exist
+    const auto judge = RunInfocmp(c.term);
+    if (!entry || !judge) continue;  // the entries a system lacks are checked where they exist
     ++entries_found;
     const TerminalTraits traits = ProfileFromTerminfo(c.term, &*entry, Charset::kUtf8).traits;
+    const std::string se = c.style == kDecscusr ? StringOf(*judge, "Se") : "";
     EXPECT_EQ(traits.cursor_style, c.style) << c.term;
-    EXPECT_EQ(Visible(traits.cursor_style_end), Visible(c.end)) << c.term;
-    EXPECT_EQ(traits.cursor_style_asked, c.asked_with_entry) << c.term;
+    EXPECT_EQ(Visible(traits.cursor_style_end), Visible(se))
+        << c.term << (se.empty() ? ": its entry has no Se" : ": its entry's Se");
+    EXPECT_EQ(traits.cursor_style_asked, c.asked && se.empty())
+        << c.term << (se.empty() ? ": no Se to give the shape back" : ": it has an Se");
   }
-  EXPECT_GT(entries_found, 0) << "no terminfo entry found at all";
+  EXPECT_GT(entries_found, 0) << "no terminfo entry found at all (or no infocmp)";
 }
 
 TEST(TerminalProfile, WithoutAnEntryIsACursorAddressedTerminalOfEightColours) {
