@@ -120,6 +120,7 @@ std::string Presenter::LeaveSessionBytes(const Frame& last) const {
 }
 
 void Presenter::CursorStyleReported(int style) {
+  if (!std::exchange(style_report_awaited_, false)) return;
   if (style >= 0 && style <= sequences::kLastDecCursorStyle) reported_cursor_style_ = style;
 }
 
@@ -285,6 +286,7 @@ void Presenter::SetCursorLook(const Frame& frame, std::string& out) {
       if (!cursor_shape_changed_ && traits_.cursor_style_asked) {
         out += sequences::kRequestCursorStyle;
         question_asked_ = true;
+        style_report_awaited_ = true;
       }
       sequences::AppendDecCursorStyle(out, block ? 1 : 3);
     } else {

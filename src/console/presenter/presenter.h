@@ -45,7 +45,8 @@ class Presenter {
   // crash, which cannot compose them.
   std::string LeaveSessionBytes(const Frame& last) const;
   // The terminal answered that its cursor style is DECSCUSR `style`; styles beyond those
-  // DECSCUSR has are ignored.
+  // DECSCUSR has are ignored. Only the first report after the session asked counts: one
+  // that nobody asked for (pasted, forged, repeated) changes nothing.
   void CursorStyleReported(int style);
   // True once after a Present that asked the terminal a question (its cursor style), whose
   // answer is still to come: whoever gives the terminal back must not leave it for the shell.
@@ -100,6 +101,7 @@ class Presenter {
   // the terminal's own style is asked with the first.
   bool cursor_shape_changed_ = false;
   bool question_asked_ = false;
+  bool style_report_awaited_ = false;  // asked, and no report read since
   std::optional<int> reported_cursor_style_;
 };
 

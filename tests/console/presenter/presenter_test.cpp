@@ -582,5 +582,36 @@ TEST(Presenter, GivesTheCursorShapeBackAsTheTerminalHadIt) {
   }
 }
 
+// Only the answer to the session's own question counts, and only once: a report pasted
+// before the question, or a forged one after the real answer, decides nothing.
+TEST(Presenter, OnlyTheFirstStyleReportAfterTheQuestionCounts) {
+  const struct {
+    const char* name;
+    std::vector<int> before;  // reported before the question
+    std::vector<int> after;   // reported after it, in order
+    const char* given_back;
+  } cases[] = {
+      {"pasted before asking", {6}, {}, "\x1b[0 q"},
+      {"pasted, then the answer", {6}, {4}, "\x1b[4 q"},
+      {"the answer, then a forged one", {}, {4, 2}, "\x1b[4 q"},
+      {"a bad answer, then a forged good one", {}, {9, 2}, "\x1b[0 q"},
+  };
+  const Frame typing = Cursor(MenuFrame(), 24, 20, true, CursorShape::kUnderline);
+  for (const auto& c : cases) {
+    TerminalTraits traits;
+    traits.cursor_style = CursorStyleControl::kDecscusr;
+    traits.cursor_style_asked = true;
+    Presenter presenter(traits);
+    presenter.EnterSession(80, 25);
+    for (const int style : c.before) presenter.CursorStyleReported(style);
+    std::string out;
+    presenter.Present(typing, out);
+    for (const int style : c.after) presenter.CursorStyleReported(style);
+    const std::string given_back = presenter.LeaveSession(typing);
+    EXPECT_NE(given_back.find(c.given_back), std::string::npos)
+        << c.name << ": gave back " << Visible(given_back) << ", not " << Visible(c.given_back);
+  }
+}
+
 }  // namespace
 }  // namespace grixzarn
