@@ -12,7 +12,7 @@
 
 namespace grixzarn {
 
-TerminalKeyboard::TerminalKeyboard(const Terminal& terminal, Charset charset,
+TerminalKeyboard::TerminalKeyboard(Terminal& terminal, Charset charset,
                                    std::vector<KeyString> key_strings,
                                    const SignalWatch& signals, std::function<void()> show,
                                    std::function<void()> attend, std::function<void()> ring,
@@ -89,7 +89,7 @@ void TerminalKeyboard::ReadAvailable() {
   for (;;) {
     pollfd in{terminal_.fd(), POLLIN, 0};
     if (poll(&in, 1, 0) <= 0) return;
-    const ssize_t n = read(terminal_.fd(), buffer, sizeof buffer);
+    const long n = terminal_.Read(buffer, sizeof buffer);
     if (n > 0) {
       decoder_.Feed({buffer, static_cast<std::size_t>(n)}, KeyDecoder::Clock::now());
       if (const int answers = decoder_.TakeAnswers(); answers > 0 && flow_ != nullptr) {

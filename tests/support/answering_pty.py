@@ -1,0 +1,199 @@
+"""The program on a pty whose terminal this object plays, answering by a policy the test sets:
+its position requests (CSI 6 n) after a delay, a given number of times, or never; its
+question for the cursor style (DECRQSS for DECSCUSR) with given bytes or not at all. Keys
+are sent at set times by the same thread that reads, so a split of 60 ms is one. Everything
+the program writes is recorded with the time it came (time.monotonic), and so is its end.
+
+Keys typed before the program starts (`typed_ahead`) go in before it is even forked, so they
+wait in the pty's input as translated by its cooked settings (ICRNL turns CR into LF), as
+keys typed into a terminal while a slow command starts do.
+"""
+
+import fcntl
+import os
+import pty
+import select
+import signal
+import struct
+import termios
+import threading
+import time
+
+POSITION_REQUEST = b"\x1b[6n"
+STYLE_QUESTION = b"\x1bP$q q\x1b\\"
+
+
+class AnsweringPty:
+    def __init__(self, program, workdir, term="xterm-256color", size=(80, 25),
+                 answer_delay=0.0, answers=None, style_answer=None, typed_ahead=b"",
+                 baud=None):
+        """`answer_delay`: seconds from a request to its answer, None for a terminal that
+        never answers; `answers`: how many requests are answered before it falls silent
+        (None: all). `style_answer`: the bytes sent back for the style question, if any.
+        `baud`: the pty's output speed, where it is to be set."""
+        self.answer_delay = answer_delay
+        self.answers_left = answers
+        self.style_answer = style_answer
+        self.output = b""
+        self.pieces = []  # (time, bytes) as the program wrote them
+        self.requests = []  # times of the position requests seen
+        self.answered = []  # times the answers went
+        self.exit_status = None
+        self.ended_at = None
+        self._due = []  # (time, bytes) to send
+        self._lock = threading.Lock()
+        self._seen = b""  # the tail of the output, for a request split across reads
+        self.master, slave = pty.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", size[1], size[0], 0, 0))
+        if baud is not None:
+            mode = termios.tcgetattr(slave)
+            speed = getattr(termios, f"B{baud}")
+            mode[4] = mode[5] = speed
+            termios.tcsetattr(slave, termios.TCSANOW, mode)
+        if typed_ahead:
+            os.write(self.master, typed_ahead)
+        env = dict(os.environ, TERM=term, LC_ALL="C.UTF-8")
+        self.pid = os.fork()
+        if self.pid == 0:
+            try:
+                os.close(self.master)
+                os.setsid()
+                fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
+                for fd in (0, 1, 2):
+                    os.dup2(slave, fd)
+                os.chdir(workdir)
+                os.execve(program, [program], env)
+            finally:
+                os._exit(127)
+        os.close(slave)
+        self.started = time.monotonic()
+        self._closed = False
+        self._thread = threading.Thread(target=self._run, daemon=True)
+        self._thread.start()
+
+    # What the test does.
+
+    def send(self, data, after=0.0):
+        """Sends `data` as typed, `after` seconds from now."""
+        with self._lock:
+            self._due.append((time.monotonic() + after, data))
+
+    def send_split(self, parts, gap):
+        """Sends the parts one after the other, `gap` seconds apart."""
+        now = time.monotonic()
+        with self._lock:
+            for i, part in enumerate(parts):
+                self._due.append((now + i * gap, part))
+
+    def hang_up(self):
+        """The terminal goes away: its side of the pty is closed."""
+        with self._lock:
+            if not self._closed:
+                self._closed = True
+                os.close(self.master)
+
+    def wait_for_output(self, text, timeout=10.0, start=0):
+        """The time the output first held `text` from byte `start` on; fails after timeout."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            with self._lock:
+                at = self.output.find(text, start)
+                if at >= 0:
+                    total = 0
+                    for when, piece in self.pieces:
+                        total += len(piece)
+                        if total >= at + len(text):
+                            return when
+            if self.exit_status is not None and self.output.find(text, start) < 0:
+                break
+            time.sleep(0.005)
+        raise AssertionError(f"{text!r} never came; the output ended {self.output[-200:]!r}")
+
+    def wait_for_exit(self, timeout=10.0):
+        """The exit code (128 + n for a signal n), once the program has ended."""
+        deadline = time.monotonic() + timeout
+        while self.exit_status is None and time.monotonic() < deadline:
+            time.sleep(0.005)
+        if self.exit_status is None:
+            raise AssertionError(f"the program did not end within {timeout} s; "
+                                 f"its output ended {self.output[-200:]!r}")
+        return self.exit_status
+
+    def close(self):
+        if self.exit_status is None:
+            try:
+                os.kill(self.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            self.wait_for_exit(10)
+        self.hang_up()
+        self._thread.join(5)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    # The terminal's side.
+
+    def _answer(self, data):
+        now = time.monotonic()
+        seen = self._seen + data
+        for _ in range(seen.count(POSITION_REQUEST)):
+            self.requests.append(now)
+            if self.answer_delay is None or self.answers_left == 0:
+                continue
+            if self.answers_left is not None:
+                self.answers_left -= 1
+            self._due.append((now + self.answer_delay, b"\x1b[24;1R"))
+        if self.style_answer is not None and STYLE_QUESTION in seen:
+            self._due.append((now, self.style_answer))
+        # Keep what could be the start of a request or question cut by the read.
+        self._seen = b""
+        for whole in (POSITION_REQUEST, STYLE_QUESTION):
+            for cut in range(len(whole) - 1, 0, -1):
+                if seen.endswith(whole[:cut]):
+                    self._seen = max(self._seen, whole[:cut], key=len)
+                    break
+
+    def _run(self):
+        while True:
+            with self._lock:
+                if self._closed:
+                    break
+                now = time.monotonic()
+                due = sorted(self._due)
+                ready = [data for when, data in due if when <= now]
+                self._due = [(when, data) for when, data in due if when > now]
+                for data in ready:
+                    if data == b"\x1b[24;1R":
+                        self.answered.append(now)
+                    try:
+                        os.write(self.master, data)
+                    except OSError:
+                        pass
+            try:
+                readable = select.select([self.master], [], [], 0.002)[0]
+            except (OSError, ValueError):
+                readable = []
+            if readable:
+                try:
+                    data = os.read(self.master, 65536)
+                except OSError:
+                    data = b""
+                if data:
+                    with self._lock:
+                        self.output += data
+                        self.pieces.append((time.monotonic(), data))
+                        self._answer(data)
+            if self.exit_status is None:
+                done, status = os.waitpid(self.pid, os.WNOHANG)
+                if done == self.pid:
+                    self.ended_at = time.monotonic()
+                    code = os.waitstatus_to_exitcode(status)
+                    self.exit_status = code if code >= 0 else 128 - code
+            elif not readable:
+                if self._closed:
+                    break
+                time.sleep(0.002)
