@@ -87,6 +87,11 @@ class AnswersNobodyAskedFor(TimingCase):
         self.assertEqual(number_of(self.record()), b"5551234")
         self.assertEqual(self.given_back_style(run), b"0")
 
+    def test_urxvt_gets_its_own_steady_block_back_where_it_does_not_answer(self):
+        run = self.run_program(term="rxvt-unicode-256color")
+        self.type_number_and_save(run)
+        self.assertEqual(self.given_back_style(run), b"2")
+
 
 if __name__ == "__main__":
     unittest.main()

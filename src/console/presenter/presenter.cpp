@@ -132,7 +132,8 @@ void Presenter::AppendCursorShapeGivenBack(std::string& out) const {
       if (!traits_.cursor_style_end.empty()) {
         out += traits_.cursor_style_end;
       } else {
-        sequences::AppendDecCursorStyle(out, reported_cursor_style_.value_or(0));
+        sequences::AppendDecCursorStyle(
+            out, reported_cursor_style_.value_or(traits_.cursor_style_default));
       }
       return;
     case CursorStyleControl::kLinuxConsole:

@@ -534,12 +534,16 @@ TEST(Presenter, GivesTheCursorShapeBackAsTheTerminalHadIt) {
     bool asks;
     std::optional<int> reported;
     const char* given_back;
+    int default_style = 0;  // the terminal's own, where 0 is not it
   } cases[] = {
       {"Se", CursorStyleControl::kDecscusr, "\x1b[2 q", false, 4, "\x1b[2 q"},
       {"reported", CursorStyleControl::kDecscusr, "", true, 2, "\x1b[2 q"},
       {"not reported", CursorStyleControl::kDecscusr, "", true, std::nullopt, "\x1b[0 q"},
       {"no such style", CursorStyleControl::kDecscusr, "", true, 7, "\x1b[0 q"},
       {"not asked", CursorStyleControl::kDecscusr, "", false, std::nullopt, "\x1b[0 q"},
+      {"urxvt, not reported", CursorStyleControl::kDecscusr, "", true, std::nullopt, "\x1b[2 q",
+       2},
+      {"urxvt, reported", CursorStyleControl::kDecscusr, "", true, 4, "\x1b[4 q", 2},
       {"linux", CursorStyleControl::kLinuxConsole, "", false, std::nullopt, "\x1b[?0c"},
       {"no shape", CursorStyleControl::kNone, "", false, std::nullopt, ""},
   };
@@ -553,6 +557,7 @@ TEST(Presenter, GivesTheCursorShapeBackAsTheTerminalHadIt) {
     traits.cursor_style = c.style;
     traits.cursor_style_end = c.end;
     traits.cursor_style_asked = c.asks;
+    traits.cursor_style_default = c.default_style;
     Presenter presenter(traits);
     const auto asked = [&](const Frame& frame) {
       std::string out;
