@@ -5,13 +5,14 @@ during the end's wait."""
 
 import os
 import re
+import signal
 import sys
 import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from answering_pty import AnsweringPty  # noqa: E402 (found on the path just set)
-from tmux_harness import BIN, remove_folder, temp_folder  # noqa: E402
+from tmux_harness import BIN, remove_folder, temp_folder, wait_until  # noqa: E402
 
 RECORD = b"OFFON 9600 ATDT1112222" + b"2" + bytes([2, 0, 1, 0]) + b"OFFOFF"
 MENU = b"(!) Abort!"
@@ -91,6 +92,21 @@ class AnswersNobodyAskedFor(TimingCase):
         run = self.run_program(term="rxvt-unicode-256color")
         self.type_number_and_save(run)
         self.assertEqual(self.given_back_style(run), b"2")
+
+
+class SignalsAtTheEnd(TimingCase):
+    def test_a_signal_during_the_ends_wait_for_an_answer_exits_128_plus_n(self):
+        # Answers come 5 s late: the end is still waiting for one when SIGTERM comes.
+        run = self.run_program(answer_delay=5.0)
+        run.wait_for_output(MENU)
+        run.send(b"!")
+        wait_until(run.input_read, 10, "the program to read the key")
+        # The stimulus, not a wait: by then the program is in the end's wait (it has nothing
+        # else to do); a signal that came sooner gives the same code.
+        time.sleep(0.1)
+        os.kill(run.pid, signal.SIGTERM)
+        self.assertEqual(run.wait_for_exit(), 128 + signal.SIGTERM)
+        self.assertLess(run.ended_at - run.started, 3.0, "the wait outlasted the signal")
 
 
 if __name__ == "__main__":

@@ -65,7 +65,7 @@ class AnsweringPty:
                 os.execve(program, [program], env)
             finally:
                 os._exit(127)
-        os.close(slave)
+        self._slave = slave  # kept open: it tells how much of its input the program has read
         self.started = time.monotonic()
         self._closed = False
         self._thread = threading.Thread(target=self._run, daemon=True)
@@ -84,6 +84,10 @@ class AnsweringPty:
         with self._lock:
             for i, part in enumerate(parts):
                 self._due.append((now + i * gap, part))
+
+    def input_read(self):
+        """True once the program has read everything sent to it."""
+        return struct.unpack("i", fcntl.ioctl(self._slave, termios.FIONREAD, b"\0" * 4))[0] == 0
 
     def hang_up(self):
         """The terminal goes away: its side of the pty is closed."""
@@ -128,6 +132,9 @@ class AnsweringPty:
             self.wait_for_exit(10)
         self.hang_up()
         self._thread.join(5)
+        if self._slave is not None:
+            os.close(self._slave)
+            self._slave = None
 
     def __enter__(self):
         return self
