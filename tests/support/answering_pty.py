@@ -167,8 +167,15 @@ class AnsweringPty:
     def _run(self):
         while True:
             with self._lock:
-                if self._closed:
+                closed = self._closed
+            if closed:
+                # Hung up: only the program's end is still to come.
+                if self.exit_status is not None:
                     break
+                self._reap()
+                time.sleep(0.002)
+                continue
+            with self._lock:
                 now = time.monotonic()
                 due = sorted(self._due)
                 ready = [data for when, data in due if when <= now]
@@ -195,12 +202,13 @@ class AnsweringPty:
                         self.pieces.append((time.monotonic(), data))
                         self._answer(data)
             if self.exit_status is None:
-                done, status = os.waitpid(self.pid, os.WNOHANG)
-                if done == self.pid:
-                    self.ended_at = time.monotonic()
-                    code = os.waitstatus_to_exitcode(status)
-                    self.exit_status = code if code >= 0 else 128 - code
+                self._reap()
             elif not readable:
-                if self._closed:
-                    break
                 time.sleep(0.002)
+
+    def _reap(self):
+        done, status = os.waitpid(self.pid, os.WNOHANG)
+        if done == self.pid:
+            self.ended_at = time.monotonic()
+            code = os.waitstatus_to_exitcode(status)
+            self.exit_status = code if code >= 0 else 128 - code

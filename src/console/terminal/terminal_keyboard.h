@@ -47,6 +47,9 @@ class TerminalKeyboard : public KeyInput {
   // Hands on what the decoder found besides keys: the bell owed for keys the full
   // type-ahead dropped, the cursor style reported.
   void TakeReports();
+  // How far apart the bytes of a sequence may come, by what the flow control measured of
+  // the line.
+  void TakePatience(KeyDecoder::Clock::time_point now);
   // The next key, waiting until `until` at the most (no limit without it).
   std::optional<KeyEvent> Next(std::optional<KeyDecoder::Clock::time_point> until);
   // The earlier of the decoder's deadline and the flow control's.
