@@ -21,16 +21,29 @@ import time
 
 POSITION_REQUEST = b"\x1b[6n"
 STYLE_QUESTION = b"\x1bP$q q\x1b\\"
+ANSWER = b"\x1b[24;1R"
+
+
+def _raw(mode):
+    mode = list(mode)
+    mode[3] &= ~(termios.ICANON | termios.ECHO)
+    mode[6] = list(mode[6])
+    mode[6][termios.VMIN] = 0
+    mode[6][termios.VTIME] = 0
+    return mode
 
 
 class AnsweringPty:
     def __init__(self, program, workdir, term="xterm-256color", size=(80, 25),
                  answer_delay=0.0, answers=None, style_answer=None, typed_ahead=b"",
-                 baud=None):
+                 baud=None, answer_split=None):
         """`answer_delay`: seconds from a request to its answer, None for a terminal that
         never answers; `answers`: how many requests are answered before it falls silent
         (None: all). `style_answer`: the bytes sent back for the style question, if any.
-        `baud`: the pty's output speed, where it is to be set."""
+        `baud`: the pty's output speed, where it is to be set. `answer_split`: seconds
+        between the two halves of each position answer, where the line splits them."""
+        self.answer_split = answer_split
+        self._answers_free_at = 0.0
         self.answer_delay = answer_delay
         self.answers_left = answers
         self.style_answer = style_answer
@@ -40,7 +53,8 @@ class AnsweringPty:
         self.answered = []  # times the answers went
         self.exit_status = None
         self.ended_at = None
-        self._due = []  # (time, bytes) to send
+        self._due = []  # (time, order, bytes) to send
+        self._count = 0
         self._lock = threading.Lock()
         self._seen = b""  # the tail of the output, for a request split across reads
         self.master, slave = pty.openpty()
@@ -76,18 +90,43 @@ class AnsweringPty:
     def send(self, data, after=0.0):
         """Sends `data` as typed, `after` seconds from now."""
         with self._lock:
-            self._due.append((time.monotonic() + after, data))
+            self._queue((time.monotonic() + after, data))
 
     def send_split(self, parts, gap):
         """Sends the parts one after the other, `gap` seconds apart."""
         now = time.monotonic()
         with self._lock:
             for i, part in enumerate(parts):
-                self._due.append((now + i * gap, part))
+                self._queue((now + i * gap, part))
 
     def input_read(self):
         """True once the program has read everything sent to it."""
-        return struct.unpack("i", fcntl.ioctl(self._slave, termios.FIONREAD, b"\0" * 4))[0] == 0
+        return self.unread() == 0
+
+    def all_sent(self):
+        """True once everything due to be sent has gone."""
+        with self._lock:
+            return not self._due
+
+    def unread(self):
+        """The bytes sent that the program has not read (after its end: left for the shell)."""
+        return struct.unpack("i", fcntl.ioctl(self._slave, termios.FIONREAD, b"\0" * 4))[0]
+
+    def left_for_shell(self):
+        """After the program's end, once all due has been sent: what it left unread, as the
+        shell would read it."""
+        termios.tcsetattr(self._slave, termios.TCSANOW, _raw(termios.tcgetattr(self._slave)))
+        os.set_blocking(self._slave, False)
+        left = b""
+        try:
+            while True:
+                piece = os.read(self._slave, 4096)
+                if not piece:
+                    break
+                left += piece
+        except BlockingIOError:
+            pass
+        return left
 
     def hang_up(self):
         """The terminal goes away: its side of the pty is closed."""
@@ -144,6 +183,12 @@ class AnsweringPty:
 
     # The terminal's side.
 
+    def _queue(self, item):
+        """Bytes due at a time; those due at one time go in the order they were queued."""
+        when, data = item
+        self._count += 1
+        self._due.append((when, self._count, data))
+
     def _answer(self, data):
         now = time.monotonic()
         seen = self._seen + data
@@ -153,9 +198,16 @@ class AnsweringPty:
                 continue
             if self.answers_left is not None:
                 self.answers_left -= 1
-            self._due.append((now + self.answer_delay, b"\x1b[24;1R"))
+            # Answers come in order, each whole before the next begins.
+            at = max(now + self.answer_delay, self._answers_free_at)
+            self._answers_free_at = at + (self.answer_split or 0)
+            if self.answer_split is None:
+                self._queue((at, ANSWER))
+            else:
+                self._queue((at, ANSWER[:5]))
+                self._queue((at + self.answer_split, ANSWER[5:]))
         if self.style_answer is not None and STYLE_QUESTION in seen:
-            self._due.append((now, self.style_answer))
+            self._queue((now, self.style_answer))
         # Keep what could be the start of a request or question cut by the read.
         self._seen = b""
         for whole in (POSITION_REQUEST, STYLE_QUESTION):
@@ -178,10 +230,10 @@ class AnsweringPty:
             with self._lock:
                 now = time.monotonic()
                 due = sorted(self._due)
-                ready = [data for when, data in due if when <= now]
-                self._due = [(when, data) for when, data in due if when > now]
+                ready = [data for when, _, data in due if when <= now]
+                self._due = [item for item in due if item[0] > now]
                 for data in ready:
-                    if data == b"\x1b[24;1R":
+                    if data.endswith(ANSWER[-2:]):
                         self.answered.append(now)
                     try:
                         os.write(self.master, data)

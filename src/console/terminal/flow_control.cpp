@@ -102,9 +102,13 @@ bool FlowControl::Awaiting(Clock::time_point now) {
 }
 
 std::optional<FlowControl::Clock::time_point> FlowControl::deadline() const {
-  if (awaited_count_ > 0) return awaited_.front().deadline;
-  if (held_back_ && settings_.line_bytes_per_second > 0) return line_free_at_;
-  return std::nullopt;
+  std::optional<Clock::time_point> due;
+  if (awaited_count_ > 0) due = awaited_.front().deadline;
+  // A frame held for the line's own speed goes once the line is free, answer or none.
+  if (held_back_ && settings_.line_bytes_per_second > 0 && (!due || line_free_at_ < *due)) {
+    due = line_free_at_;
+  }
+  return due;
 }
 
 void FlowControl::Add(std::size_t bytes, Clock::time_point now) {

@@ -83,6 +83,11 @@ TEST(FlowControl, ATerminalThatHasNeverAnsweredHoldsNothingBack) {
     FlowControl silent({true, line});
     silent.Sending(20, kStart, false);  // the session's modes
     ASSERT_EQ(silent.Probe(kStart), kRequest);
+    if (line > 0) {
+      EXPECT_FALSE(silent.MaySend(kStart));
+      EXPECT_NEAR(Seconds(*silent.deadline() - kStart), 24.0 / line, 0.001)
+          << line << ": the wait for the line, not for the probe's answer";
+    }
     EXPECT_TRUE(silent.MaySend(kStart + free_after(24))) << line << ": the first frame at once";
     ASSERT_EQ(silent.Sending(2300, kStart + free_after(24), true), kRequest);
     EXPECT_TRUE(silent.MaySend(kStart + free_after(24 + 2304) + milliseconds(150)))
