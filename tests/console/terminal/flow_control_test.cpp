@@ -137,6 +137,25 @@ TEST(FlowControl, AnAnsweringTerminalIsAwaitedAsLongAsItsRoundTripAndRateSay) {
       << "not the bound of a line never heard from (12 s)";
 }
 
+// Once answered, the terminal has shown all sent before: small frames that follow at typing
+// speed on a fast terminal ask nothing.
+TEST(FlowControl, AnAnswerClearsTheBytesCountedInFlight) {
+  FlowControl flow = Answered(milliseconds(1));
+  const auto now = kStart + milliseconds(10);
+  ASSERT_EQ(flow.Sending(2400, now, true), kRequest);
+  flow.Answered(1, now + milliseconds(5));
+  std::size_t sent = 0;
+  for (int frame = 0; frame < 6; ++frame) {
+    const auto at = now + milliseconds(10 + frame);
+    EXPECT_TRUE(flow.MaySend(at));
+    const std::size_t asked = flow.Sending(12, at, true).size();
+    sent += 12 + asked;
+    if (asked > 0) flow.Answered(1, at);  // a fast terminal answers at once
+  }
+  EXPECT_EQ(sent, 72u) << "sent " << sent << " bytes for six frames of 12: a request after "
+                       << "small frames, as if the answer had left the bytes counted in flight";
+}
+
 // A question of another kind (the cursor style) is followed by a request of its own, so that
 // giving the terminal back waits for both answers; it holds no frame back.
 TEST(FlowControl, ARequestAfterAnotherQuestionIsAwaitedAndHoldsNothingBack) {
