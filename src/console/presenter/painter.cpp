@@ -129,6 +129,24 @@ void FramePainter::ScrollRegion(int shift) {
   state_.picture.Scroll(1, bottom, shift, ScrolledInBlank());
 }
 
+void FramePainter::ShiftByLines(int bottom, int shift) {
+  const int count = shift > 0 ? shift : -shift;
+  const int edge = bottom - count + 1;  // the first of the rows that come in, or go out
+  const auto lines = [&](int row, char final) {
+    MoveTo({row, 1});
+    sequences::AppendCsiCount(out_, count, final);
+    state_.cursor.column = 0;  // terminals differ on whether these return the carriage
+  };
+  if (shift > 0) {
+    lines(1, sequences::kDeleteLines);
+    lines(edge, sequences::kInsertLines);
+  } else {
+    lines(edge, sequences::kDeleteLines);
+    lines(1, sequences::kInsertLines);
+  }
+  state_.picture.Scroll(1, bottom, shift, ScrolledInBlank());
+}
+
 std::optional<Cell> FramePainter::ScrolledInBlank() const {
   if (!ErasesGiveTheBlanksWanted(traits_) || !state_.pen) return std::nullopt;
   return BlankIn(*state_.pen);

@@ -89,6 +89,10 @@ class FramePainter {
   // bottom row or reverse indexes on its top row; SU or SD from anywhere; DL or IL on its
   // top row.
   void ScrollRegion(int shift);
+  // Shifts rows 1..bottom up by `shift` rows (down when negative) on a terminal without a
+  // scroll region, leaving the rows below in place: DL at the top and IL where the blank
+  // rows come in (up), or DL where the rows go out and IL at the top (down).
+  void ShiftByLines(int bottom, int shift);
   // Writes every visible cell whose picture differs from the frame, row by row from the top,
   // or only on `rows` in their order where given. Appends the rows that needed painting to
   // `painted`.

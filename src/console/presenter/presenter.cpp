@@ -168,7 +168,10 @@ std::optional<Viewport> Presenter::ViewportFor(const Frame& frame) const {
 
 int Presenter::RegionBottomFor(int rows) const {
   const bool fits = !terminal_ || terminal_->rows >= rows;
-  return traits_.scroll_region && rows >= 3 && fits ? rows - 1 : 0;
+  // Without a region of its own the window still shifts by deleting and inserting lines at
+  // its edges (ansi), which leaves the last row where it is.
+  const bool shifts = traits_.scroll_region || (traits_.insert_lines && traits_.delete_lines);
+  return shifts && rows >= 3 && fits ? rows - 1 : 0;
 }
 
 void Presenter::RestoreModes(const Frame& frame, std::string& out) {
@@ -206,7 +209,8 @@ Presenter::Attempt Presenter::Try(const Frame& frame, Extent visible,
     painter.EraseDisplay(visible);
   }
   if (preparation.shift != 0) {
-    if (const int window = RegionBottomFor(frame.rows); attempt.state.region_bottom != window) {
+    const int window = RegionBottomFor(frame.rows);
+    if (traits_.scroll_region && attempt.state.region_bottom != window) {
       sequences::AppendScrollRegion(attempt.bytes, 1, window);
       attempt.state.region_bottom = window;
       attempt.state.cursor = {1, 1};  // DECSTBM homes it, to row 1 with or without DECOM
@@ -214,7 +218,11 @@ Presenter::Attempt Presenter::Try(const Frame& frame, Extent visible,
     if (preparation.scroll_background && attempt.state.pen) {
       painter.ChangePen({attempt.state.pen->foreground, *preparation.scroll_background});
     }
-    painter.ScrollRegion(preparation.shift);
+    if (traits_.scroll_region) {
+      painter.ScrollRegion(preparation.shift);
+    } else {
+      painter.ShiftByLines(window, preparation.shift);
+    }
   }
   painter.PaintChanges(frame, visible, preparation.rows, attempt.rows_painted);
   // A hidden cursor stays wherever painting left it: nobody sees it, and the place is sent
