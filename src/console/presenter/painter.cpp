@@ -1,5 +1,8 @@
 #include "console/presenter/painter.h"
 
+#include <cstring>
+#include <type_traits>
+
 #include <algorithm>
 
 namespace grixzarn {
@@ -26,6 +29,20 @@ void TerminalPicture::Reset(int columns, int rows) {
   const auto size = static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows);
   cells_.assign(size, Cell{});
   known_.assign(size, 0);
+}
+
+bool TerminalPicture::RowShows(int row, const Cell* cells, int count) const {
+  static_assert(std::has_unique_object_representations_v<Cell>, "cells compare as memory");
+  const std::size_t at = Index(row, 1);
+  const auto size = static_cast<std::size_t>(count);
+  return std::memcmp(&cells_[at], cells, size * sizeof(Cell)) == 0 &&
+         std::memchr(&known_[at], 0, size) == nullptr;
+}
+
+void TerminalPicture::Settle(int row, const Cell* cells, int count) {
+  const std::size_t at = Index(row, 1);
+  const auto size = static_cast<std::size_t>(count);
+  if (std::memchr(&known_[at], 0, size) == nullptr) std::copy_n(cells, size, &cells_[at]);
 }
 
 void TerminalPicture::Scroll(int top, int bottom, int shift, const std::optional<Cell>& blank) {
@@ -165,6 +182,9 @@ void FramePainter::PaintChanges(const Frame& frame, Extent visible, const std::v
 }
 
 bool FramePainter::PaintRow(const Frame& frame, int row, int columns) {
+  // Most rows of most frames are as shown: those cost a comparison of memory, not a look
+  // at each cell, so that a key costs about the same on any size of screen.
+  if (state_.picture.RowShows(row, &frame.At(row, 1), columns)) return false;
   bool painted = false;
   for (int column = 1; column <= columns;) {
     if (Shows(frame, row, column)) {
@@ -180,6 +200,7 @@ bool FramePainter::PaintRow(const Frame& frame, int row, int columns) {
     Write(frame.At(row, column), row, column);
     ++column;
   }
+  state_.picture.Settle(row, &frame.At(row, 1), columns);
   return painted;
 }
 

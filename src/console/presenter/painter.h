@@ -29,6 +29,14 @@ class TerminalPicture {
     known_[Index(row, column)] = 1;
   }
 
+  // Whether `row` shows exactly the `count` cells from `cells` on, every one of them known:
+  // a row nothing changed on, told by comparing memory rather than cell by cell.
+  bool RowShows(int row, const Cell* cells, int count) const;
+  // The row shows those cells, some only as look-alikes (a blank in another foreground):
+  // they are taken as they are in the frame, so that RowShows knows the row next time. A
+  // row with a cell not known is left as it is.
+  void Settle(int row, const Cell* cells, int count);
+
   // Rows top..bottom move up by `shift` rows (down when negative), as the terminal scrolls its
   // region; the rows that come in hold `blank`, or are unknown without one.
   void Scroll(int top, int bottom, int shift, const std::optional<Cell>& blank);
