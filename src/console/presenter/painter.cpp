@@ -42,7 +42,21 @@ bool TerminalPicture::RowShows(int row, const Cell* cells, int count) const {
 void TerminalPicture::Settle(int row, const Cell* cells, int count) {
   const std::size_t at = Index(row, 1);
   const auto size = static_cast<std::size_t>(count);
-  if (std::memchr(&known_[at], 0, size) == nullptr) std::copy_n(cells, size, &cells_[at]);
+  if (std::memchr(&known_[at], 0, size) != nullptr) return;
+  if (journaling_) {
+    for (std::size_t i = 0; i < size; ++i) {
+      if (cells_[at + i] != cells[i]) journal_.push_back({at + i, cells_[at + i], 1});
+    }
+  }
+  std::copy_n(cells, size, &cells_[at]);
+}
+
+void TerminalPicture::Rollback() {
+  for (auto change = journal_.rbegin(); change != journal_.rend(); ++change) {
+    cells_[change->at] = change->cell;
+    known_[change->at] = change->known;
+  }
+  Journal(false);
 }
 
 void TerminalPicture::Scroll(int top, int bottom, int shift, const std::optional<Cell>& blank) {

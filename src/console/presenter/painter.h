@@ -25,9 +25,20 @@ class TerminalPicture {
   bool Known(int row, int column) const { return known_[Index(row, column)] != 0; }
   const Cell& At(int row, int column) const { return cells_[Index(row, column)]; }
   void Set(int row, int column, const Cell& cell) {
-    cells_[Index(row, column)] = cell;
-    known_[Index(row, column)] = 1;
+    const std::size_t at = Index(row, column);
+    if (journaling_) journal_.push_back({at, cells_[at], known_[at]});
+    cells_[at] = cell;
+    known_[at] = 1;
   }
+  // While on, every cell changed keeps what it held, for Rollback: a way of drawing is
+  // worked out on the picture itself rather than a copy of it (a whole screen's worth).
+  // Scroll and Reset are not journaled.
+  void Journal(bool on) {
+    journaling_ = on;
+    journal_.clear();
+  }
+  // Puts back every cell changed since the journal began, and ends it.
+  void Rollback();
 
   // Whether `row` shows exactly the `count` cells from `cells` on, every one of them known:
   // a row nothing changed on, told by comparing memory rather than cell by cell.
@@ -47,10 +58,18 @@ class TerminalPicture {
            static_cast<std::size_t>(column - 1);
   }
 
+  struct Change {
+    std::size_t at;
+    Cell cell;
+    std::uint8_t known;
+  };
+
   int columns_ = 0;
   int rows_ = 0;
   std::vector<Cell> cells_;
   std::vector<std::uint8_t> known_;
+  bool journaling_ = false;
+  std::vector<Change> journal_;
 };
 
 // What the presenter knows of the terminal besides the cursor's visibility and shape.

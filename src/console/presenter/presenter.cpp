@@ -198,11 +198,18 @@ int Presenter::TerminalRows(int frame_rows) const {
 Presenter::Attempt Presenter::Try(const Frame& frame, Extent visible,
                                   const Preparation& preparation) const {
   Attempt attempt{{}, state_};
+  Draw(frame, visible, preparation, attempt.state, attempt.bytes, attempt.rows_painted);
+  return attempt;
+}
+
+void Presenter::Draw(const Frame& frame, Extent visible, const Preparation& preparation,
+                     TerminalState& state, std::string& bytes,
+                     std::vector<int>& rows_painted) const {
   const int terminal_columns = terminal_ ? terminal_->columns : frame.columns;
-  FramePainter painter(glyphs_, traits_, terminal_columns, attempt.state, attempt.bytes);
+  FramePainter painter(glyphs_, traits_, terminal_columns, state, bytes);
   if (preparation.erase_display) {
-    const auto foreground = attempt.state.pen
-                                ? attempt.state.pen->foreground
+    const auto foreground = state.pen
+                                ? state.pen->foreground
                                 : static_cast<std::uint8_t>(ForegroundOf(frame.At(1, 1).attribute));
     painter.ChangePen(
         {foreground, CommonBlankBackground(frame, 1, visible.rows, visible.columns, glyphs_)});
@@ -210,13 +217,13 @@ Presenter::Attempt Presenter::Try(const Frame& frame, Extent visible,
   }
   if (preparation.shift != 0) {
     const int window = RegionBottomFor(frame.rows);
-    if (traits_.scroll_region && attempt.state.region_bottom != window) {
-      sequences::AppendScrollRegion(attempt.bytes, 1, window);
-      attempt.state.region_bottom = window;
-      attempt.state.cursor = {1, 1};  // DECSTBM homes it, to row 1 with or without DECOM
+    if (traits_.scroll_region && state.region_bottom != window) {
+      sequences::AppendScrollRegion(bytes, 1, window);
+      state.region_bottom = window;
+      state.cursor = {1, 1};  // DECSTBM homes it, to row 1 with or without DECOM
     }
-    if (preparation.scroll_background && attempt.state.pen) {
-      painter.ChangePen({attempt.state.pen->foreground, *preparation.scroll_background});
+    if (preparation.scroll_background && state.pen) {
+      painter.ChangePen({state.pen->foreground, *preparation.scroll_background});
     }
     if (traits_.scroll_region) {
       painter.ScrollRegion(preparation.shift);
@@ -224,7 +231,7 @@ Presenter::Attempt Presenter::Try(const Frame& frame, Extent visible,
       painter.ShiftByLines(window, preparation.shift);
     }
   }
-  painter.PaintChanges(frame, visible, preparation.rows, attempt.rows_painted);
+  painter.PaintChanges(frame, visible, preparation.rows, rows_painted);
   // A hidden cursor stays wherever painting left it: nobody sees it, and the place is sent
   // once it shows again, or when the session ends. One that cannot be hidden stays where the
   // model has it.
@@ -232,22 +239,44 @@ Presenter::Attempt Presenter::Try(const Frame& frame, Extent visible,
     painter.MoveToCell(frame, std::clamp(frame.cursor_row, 1, visible.rows),
                        std::clamp(frame.cursor_column, 1, visible.columns));
   }
-  return attempt;
 }
 
 void Presenter::PaintCells(const Frame& frame, Extent visible, std::string& out) {
-  Attempt best = Try(frame, visible, {});
+  // The cells as they stand, worked out on the state itself with the picture's changes
+  // journaled: most frames need no other way, and a copy of the picture of a large screen
+  // would cost far more than the few cells a key changes.
+  const CursorPlace cursor_before = state_.cursor;
+  const std::optional<Pen> pen_before = state_.pen;
+  const int region_before = state_.region_bottom;
+  Attempt best{{}, {}};
+  state_.picture.Journal(true);
+  Draw(frame, visible, {}, state_, best.bytes, best.rows_painted);
+  const std::vector<int>& painted = best.rows_painted;
+  const auto cursor_row = std::find(painted.begin(), painted.end(), cursor_before.row);
+  const bool cursor_row_first = painted.size() <= kRowsForCursorRowFirst &&
+                                cursor_row != painted.end() && cursor_row != painted.begin();
+  const int window = RegionBottomFor(frame.rows);
+  const bool shifts = window != 0 && static_cast<int>(best.bytes.size()) > visible.columns;
+  const bool erases = ErasesGiveTheBlanksWanted(traits_) && traits_.erase_display &&
+                      GlyphCount(frame, visible, glyphs_) + kShortestScreenErase <
+                          static_cast<int>(best.bytes.size());
+  if (best.bytes.empty() || (!cursor_row_first && !shifts && !erases)) {
+    state_.picture.Journal(false);
+    out += best.bytes;
+    return;
+  }
+  // Other ways are worth trying: each on a copy of the state as it was.
+  state_.picture.Rollback();
+  state_.cursor = cursor_before;
+  state_.pen = pen_before;
+  state_.region_bottom = region_before;
+  best = Try(frame, visible, {});
   const auto keep_cheaper = [&best](Attempt attempt) {
     if (attempt.bytes.size() < best.bytes.size()) best = std::move(attempt);
   };
-  if (best.bytes.empty()) {
-    state_ = std::move(best.state);
-    return;
-  }
   // Where the cursor already is, changes cost no move to reach: the prompt row blanked where
   // the typing ended, say, before the menu's value is written above it. Worth trying where
   // the cursor's row was painted after others, and few rows were: it saves one move at most.
-  const std::vector<int>& painted = best.rows_painted;
   if (const auto at = std::find(painted.begin(), painted.end(), state_.cursor.row);
       painted.size() <= kRowsForCursorRowFirst && at != painted.end() && at != painted.begin()) {
     std::vector<int> rows{*at};
@@ -257,7 +286,6 @@ void Presenter::PaintCells(const Frame& frame, Extent visible, std::string& out)
     keep_cheaper(Try(frame, visible, {false, 0, std::nullopt, std::move(rows)}));
   }
   // Scrolling pays only where rows changed: more bytes than a row has cells.
-  const int window = RegionBottomFor(frame.rows);
   if (window != 0 && static_cast<int>(best.bytes.size()) > visible.columns) {
     for (const int shift :
          ShiftsWorthTrying(state_.picture, frame, glyphs_, window, visible.columns, kShiftsTried)) {

@@ -79,6 +79,9 @@ class Presenter {
     std::vector<int> rows_painted = {};  // in the order painted
   };
   Attempt Try(const Frame& frame, Extent visible, const Preparation& preparation) const;
+  // Draws by the preparation on `state`, appending to `bytes` and `rows_painted`.
+  void Draw(const Frame& frame, Extent visible, const Preparation& preparation,
+            TerminalState& state, std::string& bytes, std::vector<int>& rows_painted) const;
   // Paints the frame's cells and places the cursor by the cheapest of the ways tried: as
   // they stand (top to bottom, or the cursor's row first, where it needs no move to reach),
   // after scrolling the window by a shift found in the frame, after erasing the screen.
