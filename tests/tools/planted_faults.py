@@ -141,7 +141,10 @@ FAULTS = [
           "src/console/presenter/presenter.cpp",
           "if (!std::exchange(style_report_awaited_, false)) return;", "(void)0;"),
     Fault("nothing of a terminal's string is a key", "src/console/keys/key_decoder.cpp",
-          "} else if (byte == kEsc && after_pause) {", "} else if (byte == kEsc) {"),
+          "AddToStringHead(kEsc);\n    if (byte == kEsc) return;\n    state_ = State::kString;\n"
+          "    return AddToStringHead(byte);",
+          "state_ = State::kEscape;\n    raw_size_ = 0;\n    Record(kEsc);\n"
+          "    return AfterEscape(byte);"),
     Fault("a signal during the end's wait exits 128 + n",
           "src/console/terminal/console_session.cpp",
           "return ending != 0 ? 128 + ending : exit_code;", "return exit_code;"),

@@ -54,7 +54,7 @@ void KeyDecoder::SetPatience(Clock::duration escape, Clock::duration sequence) {
 }
 
 std::optional<KeyDecoder::Clock::time_point> KeyDecoder::deadline() const {
-  if (state_ == State::kGround || state_ == State::kString) return std::nullopt;
+  if (state_ == State::kGround || in_control_string()) return std::nullopt;
   return last_byte_time_ + (state_ == State::kEscape ? escape_patience_ : sequence_patience_);
 }
 
@@ -83,6 +83,7 @@ void KeyDecoder::Step(std::uint8_t byte) {
     case State::kStringEntry:
     case State::kString:
     case State::kStringEscape:
+    case State::kStringQuoted:
       return InString(byte);
     case State::kUtf8:
       return InUtf8(byte);
@@ -183,28 +184,32 @@ void KeyDecoder::InSs3(std::uint8_t byte) {
 // comes.
 void KeyDecoder::InString(std::uint8_t byte) {
   const bool after_pause =
-      state_ != State::kStringEntry && now_ - string_byte_time_ >= sequence_patience_;
+      state_ == State::kString && now_ - string_byte_time_ >= sequence_patience_;
   string_byte_time_ = now_;
-  if (state_ == State::kStringEscape) {
-    state_ = State::kString;
+  if (state_ == State::kStringEscape || state_ == State::kStringQuoted) {
     if (byte == '\\') {
       state_ = State::kGround;  // ST
       return EndString();
     }
-    // An ESC quoted in the string: both bytes are its body.
+    if (state_ == State::kStringEscape) {
+      // Typed after a string left open: the string is given up, the ESC begins a key.
+      state_ = State::kEscape;
+      raw_size_ = 0;
+      Record(kEsc);
+      return AfterEscape(byte);
+    }
+    // An ESC quoted in the string: part of its body, and so is what follows it, unless that
+    // is another ESC, which may begin ST.
     AddToStringHead(kEsc);
-    AddToStringHead(byte);
-    return;
+    if (byte == kEsc) return;
+    state_ = State::kString;
+    return AddToStringHead(byte);
   }
   if (byte == kBel) {
     state_ = State::kGround;
     EndString();
-  } else if (byte == kEsc && after_pause) {
-    // Typed after a string left open: the string is given up, the ESC begins a key.
-    state_ = State::kGround;
-    Ground(byte);
   } else if (byte == kEsc) {
-    state_ = State::kStringEscape;
+    state_ = after_pause ? State::kStringEscape : State::kStringQuoted;
   } else {
     state_ = State::kString;
     AddToStringHead(byte);
@@ -316,9 +321,10 @@ void KeyDecoder::CutShort() {
       // ESC and an introducer alone: keys typed, ESC P being Alt-Shift-P.
       return EscapeThen(introducer_);
     case State::kStringEscape:
-      // An ESC that came with the string and nothing after it: a string cut off before its
-      // ST, whose bytes are no keys.
-      return;
+      // An ESC that is neither ST nor the start of a sequence: the Esc key, typed after a
+      // string was left open (a cut-off reply, an introducer typed as a key and then more).
+      return Emit(Ordinary(kEsc));
+    case State::kStringQuoted:  // never due: part of a string, which waits for its end
     case State::kString:  // never due: a string waits for its end
     case State::kCsi:
     case State::kLinuxFunction:

@@ -36,10 +36,11 @@ namespace grixzarn {
 // (cursor position ESC [ r ; c R, device attributes ESC [ ? ... c, modes ESC [ ... $ y).
 // A control string ends only at its terminator: a pause inside it ends nothing, so a string
 // that arrives slowly never spills into keys. An ESC that comes with the string's bytes is
-// part of it (a terminal quoting a sequence in its answer), and ends it only as ESC \; an ESC
-// after a pause as long as a sequence may take is typed, and begins a key after a string
-// left open (a cut-off reply). Nothing of a string is ever a key. Where an introducer stands
-// alone until its time is up (ESC P typed as Alt-Shift-P), it was a key.
+// part of it (a terminal quoting a sequence in its answer), and ends it only as ESC \. An ESC
+// after a pause as long as a sequence may take ends it as ST too, or else was typed after a
+// string left open (a cut-off reply): it begins a sequence, or is the Esc key once its time
+// is up. Nothing of a string is ever a key. Where an introducer stands alone until its time
+// is up (ESC P typed as Alt-Shift-P), it was a key.
 class KeyDecoder {
  public:
   using Clock = std::chrono::steady_clock;
@@ -67,7 +68,9 @@ class KeyDecoder {
   // When Expire should next be called; nullopt when nothing waits on time.
   std::optional<Clock::time_point> deadline() const;
   // True while the body of a control string is read, which waits for its end however long.
-  bool in_control_string() const { return state_ == State::kString; }
+  bool in_control_string() const {
+    return state_ == State::kString || state_ == State::kStringQuoted;
+  }
 
   bool has_key() const { return !keys_.empty(); }
   // Pre: has_key().
@@ -98,7 +101,8 @@ class KeyDecoder {
     kMouse,          // ESC [ M and fewer than three bytes of an X10 mouse report
     kStringEntry,    // ESC and the introducer of a control string
     kString,         // inside a control string
-    kStringEscape,   // ESC inside a control string
+    kStringEscape,   // ESC inside a control string, after a pause: typed, unless ST follows
+    kStringQuoted,   // ESC that came with the string's bytes: part of it, unless ST follows
     kUtf8,           // the lead byte of a multi-byte character and some of its continuation
   };
 

@@ -459,22 +459,22 @@ TEST(KeyDecoder, APauseInsideAControlStringEndsNothingAndNoneOfItsBytesIsAKey) {
   decoder.Feed(" goes on\x07x", kStart + std::chrono::seconds(10));
   EXPECT_EQ(TakeAll(decoder), std::vector{Ordinary('x')});
 
-  // An ESC that comes with the string is part of it, and a lone one at its end too.
+  // An ESC that comes with the string is part of it, and so is a lone one at its end.
   ExpectDecodes({
       {"\x1b]2;cut off\x1b", {}},
       {"\x1b]2;cut off\x1bx", {}},
       {"\x1bP1$r\x1b[9 qZXJK\x1b\\5", {Ordinary('5')}},
-      {"\x1b]2;a\x1b\x1b\\b", {}},  // ESC ESC is quoted, what follows is still the string
+      {"\x1b]2;a\x1b\x1b\\b", {Ordinary('b')}},  // the second ESC begins ST
   });
   decoder.Feed("\x1b]2;cut off\x1b", kStart + std::chrono::seconds(20));
-  EXPECT_EQ(decoder.deadline(), kStart + std::chrono::seconds(20) + KeyDecoder::kEscapeTimeout);
-  decoder.Expire(kStart + std::chrono::seconds(21));
-  EXPECT_FALSE(decoder.has_key()) << "the ESC that came with a string is no Esc key";
+  EXPECT_EQ(decoder.deadline(), std::nullopt) << "the string waits for its end";
+  decoder.Feed("\\x", kStart + std::chrono::seconds(21));
+  EXPECT_EQ(TakeAll(decoder), std::vector{Ordinary('x')}) << "ST, however late";
 
-  // Keys typed after a pause once a string was left open (a cut-off reply): an ESC begins
-  // them again, as a sequence or as the Esc key.
+  // After a pause once a string was left open (a cut-off reply): ST still ends it; an ESC
+  // otherwise was typed, and begins a key, a sequence or the Esc key.
   for (const auto& [typed, keys] : std::vector<std::pair<std::string_view, std::vector<KeyEvent>>>{
-           {"\x1b[D", {Extended(scan::kLeft)}}, {"\x1b", {kEsc}}}) {
+           {"\x1b[D", {Extended(scan::kLeft)}}, {"\x1b", {kEsc}}, {"\x1b\\y", {Ordinary('y')}}}) {
     KeyDecoder left_open(Charset::kUtf8);
     left_open.Feed("\x1bP1$r", kStart);
     left_open.Feed(typed, kStart + milliseconds(500));

@@ -80,7 +80,9 @@ TEST(TerminalKeyboard, KeysTypedAheadInCookedModeAreReadAsTyped) {
   SignalWatch signals;
   TerminalKeyboard keyboard(terminal, Charset::kUtf8, {}, signals, [] {}, [] {});
   std::string keys;
-  for (int i = 0; i < 6; ++i) keys += static_cast<char>(keyboard.NextKey(CallSite::current()).character);
+  for (int i = 0; i < 6; ++i) {
+    keys += static_cast<char>(keyboard.NextKey(CallSite::current()).character);
+  }
   EXPECT_EQ(Visible(keys), Visible("g123\rq"));
   pty.Send("\n");  // Ctrl-J, typed once the terminal is raw
   EXPECT_EQ(keyboard.NextKey(CallSite::current()), Ordinary('\n'));
