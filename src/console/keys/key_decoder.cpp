@@ -183,13 +183,18 @@ void KeyDecoder::InSs3(std::uint8_t byte) {
 // terminal that ended a DCS so would otherwise leave the decoder waiting for an ST that never
 // comes.
 void KeyDecoder::InString(std::uint8_t byte) {
-  const bool after_pause =
-      state_ == State::kString && now_ - string_byte_time_ >= sequence_patience_;
+  const bool after_pause = (state_ == State::kString || state_ == State::kStringQuoted) &&
+                           now_ - string_byte_time_ >= sequence_patience_;
   string_byte_time_ = now_;
   if (state_ == State::kStringEscape || state_ == State::kStringQuoted) {
     if (byte == '\\') {
       state_ = State::kGround;  // ST
       return EndString();
+    }
+    if (state_ == State::kStringQuoted && after_pause) {
+      // The string was cut off after an ESC of its own: what comes now is typed.
+      state_ = State::kGround;
+      return Ground(byte);
     }
     if (state_ == State::kStringEscape) {
       // Typed after a string left open: the string is given up, the ESC begins a key.

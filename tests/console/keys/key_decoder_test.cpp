@@ -470,6 +470,10 @@ TEST(KeyDecoder, APauseInsideAControlStringEndsNothingAndNoneOfItsBytesIsAKey) {
   EXPECT_EQ(decoder.deadline(), std::nullopt) << "the string waits for its end";
   decoder.Feed("\\x", kStart + std::chrono::seconds(21));
   EXPECT_EQ(TakeAll(decoder), std::vector{Ordinary('x')}) << "ST, however late";
+  decoder.Feed("\x1b]2;cut off\x1b", kStart + std::chrono::seconds(30));
+  decoder.Feed("\x1b", kStart + std::chrono::seconds(31));
+  decoder.Expire(kStart + std::chrono::seconds(32));
+  EXPECT_EQ(TakeAll(decoder), std::vector{kEsc}) << "Esc typed after a string cut off";
 
   // After a pause once a string was left open (a cut-off reply): ST still ends it; an ESC
   // otherwise was typed, and begins a key, a sequence or the Esc key.
