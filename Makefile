@@ -43,7 +43,7 @@ test:
 # and in total on each of BENCH_TERMS, a burst of keys on a slow line, start-up time, memory,
 # and the CPU benchmarks; in a build of its own, so `test` never runs them.
 BENCH_DIR ?= build-bench
-BENCH_TERMS ?= tmux-256color screen xterm-256color linux rxvt-unicode-256color st-256color putty vt100 vt220
+BENCH_TERMS ?= tmux-256color screen xterm-256color linux rxvt-unicode-256color st-256color putty vt100 vt220 ansi
 bench:
 	@$(NEEDS) bench
 	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DGRIXZARN_BENCH=ON -DBUILD_TESTING=OFF $(CMAKE_FLAGS) >/dev/null

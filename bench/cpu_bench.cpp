@@ -65,7 +65,11 @@ SettingsRecord SavedRecord() {
 // One pass of the menu loop as the program runs it, without the terminal.
 class MenuLoop {
  public:
-  MenuLoop() : console_(screen_, keys_), presenter_(TmuxTraits()), record_(SavedRecord()) {
+  explicit MenuLoop(int columns = 80, int rows = 25)
+      : screen_(columns, rows),
+        console_(screen_, keys_),
+        presenter_(TmuxTraits()),
+        record_(SavedRecord()) {
     presenter_.EnterSession(screen_.columns(), screen_.rows());
     Redraw();
     presenter_.Present(screen_.frame(), out_);
@@ -156,6 +160,14 @@ void MenuKeyEndToEnd(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(MenuKeyEndToEnd)->Arg(0)->Arg(1);
+
+// The same key on larger screens: its cost should not grow with them. Arguments: columns,
+// rows.
+void MenuKeyOnScreenOfSize(benchmark::State& state) {
+  MenuLoop loop(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  for (auto _ : state) benchmark::DoNotOptimize(loop.PressKey().data());
+}
+BENCHMARK(MenuKeyOnScreenOfSize)->Args({80, 25})->Args({300, 100})->Args({1000, 1000});
 
 // PC colour numbers to the terminal's: red and blue swap places.
 short TerminalColour(int pc) {

@@ -345,7 +345,16 @@ class SessionBound:
         return moved + rows[window:]
 
     def _shift_cost(self, state, shift):
-        """Sets the region where needed and shifts it; returns the bytes."""
+        """Sets the region where needed and shifts it; returns the bytes. Without a region
+        (ansi), DL and IL at the window's two edges, which leave the last row in place."""
+        if not self.t.region:
+            count = abs(shift)
+            edge = self.t.rows - count  # the first row that comes in, or goes out
+            size = 0
+            for row in ((1, edge) if shift > 0 else (edge, 1)):
+                size += self.move_size(state, row, 1) + csi_count_size(count)
+                state.row, state.column = row, None
+            return size
         cost = 0
         if not state.region_set:
             cost += REGION_SET
@@ -407,7 +416,7 @@ class SessionBound:
             attempts.append((cost, shift, state))
 
         attempt()
-        if self.t.region and self.before is not None:
+        if (self.t.region or (self.t.il and self.t.dl)) and self.before is not None:
             for shift in range(1 - window, window):
                 if shift:
                     attempt(shift)

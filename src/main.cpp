@@ -36,8 +36,8 @@ int RunInConsoleSession(grixzarn::FileServices& files) {
   try {
     grixzarn::ConsoleSession session;  // gives the terminal back when it goes out of scope
     grixzarn::Console& console = session.console();
-    return grixzarn::RunToEnd(console, files,
-                              [&] { grixzarn::RunProgramFlow(console, files); });
+    return session.End(grixzarn::RunToEnd(console, files,
+                                          [&] { grixzarn::RunProgramFlow(console, files); }));
   } catch (const std::bad_alloc&) {
     // No console was left to report through (the session has given the terminal back).
     std::string report = "\r\n";

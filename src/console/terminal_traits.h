@@ -53,6 +53,10 @@ struct TerminalTraits {
   // and its answer arrives as input the program reads (the screen and the keyboard are one
   // device).
   bool cursor_style_asked = false;
+  // The DECSCUSR style given back where neither Se nor an answer says how the cursor was:
+  // the terminal's own default where DECSCUSR 0 means another shape there (urxvt's 0 blinks,
+  // its cursor starts steady), else 0.
+  int cursor_style_default = 0;
   // What the entry offers beyond cursor addressing; nothing else is sent. The defaults are
   // what a terminal without an entry is taken to have.
   // terminfo el, ed and ech: EL, ED and ECH. They blank in the current background only with

@@ -1,5 +1,6 @@
 #include "console/keys/key_decoder.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "console/code_page_437.h"
@@ -46,9 +47,15 @@ void KeyDecoder::Expire(Clock::time_point now) {
   if (state_ == State::kGround) dropping_begun_ = false;
 }
 
+void KeyDecoder::SetPatience(Clock::duration escape, Clock::duration sequence) {
+  const Clock::duration least = kEscapeTimeout;
+  escape_patience_ = std::max(escape, least);
+  sequence_patience_ = std::max(sequence, least);
+}
+
 std::optional<KeyDecoder::Clock::time_point> KeyDecoder::deadline() const {
-  if (state_ == State::kGround || state_ == State::kString) return std::nullopt;
-  return last_byte_time_ + kEscapeTimeout;
+  if (state_ == State::kGround || in_control_string()) return std::nullopt;
+  return last_byte_time_ + (state_ == State::kEscape ? escape_patience_ : sequence_patience_);
 }
 
 void KeyDecoder::Clear() {
@@ -76,6 +83,7 @@ void KeyDecoder::Step(std::uint8_t byte) {
     case State::kStringEntry:
     case State::kString:
     case State::kStringEscape:
+    case State::kStringQuoted:
       return InString(byte);
     case State::kUtf8:
       return InUtf8(byte);
@@ -115,6 +123,7 @@ void KeyDecoder::AfterEscape(std::uint8_t byte) {
     EmitPrefixEscape();
     introducer_ = byte;
     string_head_size_ = 0;
+    string_byte_time_ = now_;
     state_ = State::kStringEntry;
   } else {
     EmitPrefixEscape();
@@ -174,28 +183,47 @@ void KeyDecoder::InSs3(std::uint8_t byte) {
 // terminal that ended a DCS so would otherwise leave the decoder waiting for an ST that never
 // comes.
 void KeyDecoder::InString(std::uint8_t byte) {
-  if (state_ == State::kStringEscape) {
-    state_ = State::kEscape;
+  const bool after_pause = (state_ == State::kString || state_ == State::kStringQuoted) &&
+                           now_ - string_byte_time_ >= sequence_patience_;
+  string_byte_time_ = now_;
+  if (state_ == State::kStringEscape || state_ == State::kStringQuoted) {
     if (byte == '\\') {
       state_ = State::kGround;  // ST
       return EndString();
     }
-    raw_size_ = 0;
-    Record(kEsc);
-    return AfterEscape(byte);
+    if (state_ == State::kStringQuoted && after_pause) {
+      // The string was cut off after an ESC of its own: what comes now is typed.
+      state_ = State::kGround;
+      return Ground(byte);
+    }
+    if (state_ == State::kStringEscape) {
+      // Typed after a string left open: the string is given up, the ESC begins a key.
+      state_ = State::kEscape;
+      raw_size_ = 0;
+      Record(kEsc);
+      return AfterEscape(byte);
+    }
+    // An ESC quoted in the string: part of its body, and so is what follows it, unless that
+    // is another ESC, which may begin ST.
+    AddToStringHead(kEsc);
+    if (byte == kEsc) return;
+    state_ = State::kString;
+    return AddToStringHead(byte);
   }
   if (byte == kBel) {
     state_ = State::kGround;
     EndString();
   } else if (byte == kEsc) {
-    state_ = State::kStringEscape;
+    state_ = after_pause ? State::kStringEscape : State::kStringQuoted;
   } else {
     state_ = State::kString;
-    if (string_head_size_ < kLongestReport) {
-      string_head_[string_head_size_] = static_cast<char>(byte);
-    }
-    if (string_head_size_ <= kLongestReport) ++string_head_size_;
+    AddToStringHead(byte);
   }
+}
+
+void KeyDecoder::AddToStringHead(std::uint8_t byte) {
+  if (string_head_size_ < kLongestReport) string_head_[string_head_size_] = static_cast<char>(byte);
+  if (string_head_size_ <= kLongestReport) ++string_head_size_;
 }
 
 // DECRQSS's answer for DECSCUSR: "1$r", the style's digits, " q". "0$r" says the request was
@@ -298,9 +326,10 @@ void KeyDecoder::CutShort() {
       // ESC and an introducer alone: keys typed, ESC P being Alt-Shift-P.
       return EscapeThen(introducer_);
     case State::kStringEscape:
-      // An ESC that is neither ST nor the start of a sequence: the Esc key, typed while a
+      // An ESC that is neither ST nor the start of a sequence: the Esc key, typed after a
       // string was left open (a cut-off reply, an introducer typed as a key and then more).
       return Emit(Ordinary(kEsc));
+    case State::kStringQuoted:  // never due: part of a string, which waits for its end
     case State::kString:  // never due: a string waits for its end
     case State::kCsi:
     case State::kLinuxFunction:

@@ -35,15 +35,17 @@ namespace grixzarn {
 // m, urxvt ESC [ b ; x ; y M), focus reports (ESC [ I, ESC [ O), and replies to queries
 // (cursor position ESC [ r ; c R, device attributes ESC [ ? ... c, modes ESC [ ... $ y).
 // A control string ends only at its terminator: a pause inside it ends nothing, so a string
-// that arrives slowly never spills into keys. An ESC inside it ends it too, as a VT parser
-// has it: ESC \ quietly, ESC and a sequence by beginning that sequence, a lone ESC as the
-// Esc key once its time is up. Where an introducer stands alone until its time is up
-// (ESC P typed as Alt-Shift-P), it was a key.
+// that arrives slowly never spills into keys. An ESC that comes with the string's bytes is
+// part of it (a terminal quoting a sequence in its answer), and ends it only as ESC \. An ESC
+// after a pause as long as a sequence may take ends it as ST too, or else was typed after a
+// string left open (a cut-off reply): it begins a sequence, or is the Esc key once its time
+// is up. Nothing of a string is ever a key. Where an introducer stands alone until its time
+// is up (ESC P typed as Alt-Shift-P), it was a key.
 class KeyDecoder {
  public:
   using Clock = std::chrono::steady_clock;
-  // Longest gap between the bytes of one sequence; an ESC followed by nothing for this long is
-  // the Esc key.
+  // Longest gap between the bytes of one sequence, until SetPatience says otherwise; an ESC
+  // followed by nothing for this long is the Esc key. Also the least either may be.
   static constexpr std::chrono::milliseconds kEscapeTimeout{50};
   // Longest key string taken from a terminfo entry.
   static constexpr std::size_t kLongestKeyString = 16;
@@ -52,17 +54,23 @@ class KeyDecoder {
 
   explicit KeyDecoder(Charset charset, std::vector<KeyString> key_strings = {});
 
+  // How long a lone ESC waits for a byte that makes it a sequence (`escape`), and how long
+  // the bytes of a sequence begun may be apart (`sequence`): longer on a distant or slow line,
+  // whose keys and answers can arrive split. Neither is ever below kEscapeTimeout.
+  void SetPatience(Clock::duration escape, Clock::duration sequence);
   // Takes bytes read from the terminal at time `now`; decoded keys queue up inside, as many
   // as TypeAhead holds. Anything pending whose time was up by `now` is decided first.
   void Feed(std::string_view bytes, Clock::time_point now);
-  // Decides what is pending once its time is up (kEscapeTimeout after its last byte): a lone
-  // ESC becomes the Esc key, ESC O becomes Alt-O, an unfinished sequence or UTF-8 character is
-  // dropped. A control string has no time limit.
+  // Decides what is pending once its time is up (see SetPatience): a lone ESC becomes the Esc
+  // key, ESC O becomes Alt-O, an unfinished sequence or UTF-8 character is dropped, an ESC
+  // that came with a string ends it. A control string has no time limit.
   void Expire(Clock::time_point now);
   // When Expire should next be called; nullopt when nothing waits on time.
   std::optional<Clock::time_point> deadline() const;
   // True while the body of a control string is read, which waits for its end however long.
-  bool in_control_string() const { return state_ == State::kString; }
+  bool in_control_string() const {
+    return state_ == State::kString || state_ == State::kStringQuoted;
+  }
 
   bool has_key() const { return !keys_.empty(); }
   // Pre: has_key().
@@ -93,7 +101,8 @@ class KeyDecoder {
     kMouse,          // ESC [ M and fewer than three bytes of an X10 mouse report
     kStringEntry,    // ESC and the introducer of a control string
     kString,         // inside a control string
-    kStringEscape,   // ESC inside a control string
+    kStringEscape,   // ESC inside a control string, after a pause: typed, unless ST follows
+    kStringQuoted,   // ESC that came with the string's bytes: part of it, unless ST follows
     kUtf8,           // the lead byte of a multi-byte character and some of its continuation
   };
 
@@ -105,6 +114,7 @@ class KeyDecoder {
   void InString(std::uint8_t byte);
   // A control string ended at its terminator: what it reports is taken.
   void EndString();
+  void AddToStringHead(std::uint8_t byte);
   void InUtf8(std::uint8_t byte);
   void StartUtf8(std::uint8_t lead);
   void StartSequence(State state, SequenceForm form);
@@ -142,6 +152,9 @@ class KeyDecoder {
   char32_t utf8_minimum_ = 0;  // smallest code of this length: shorter forms are overlong
   int utf8_remaining_ = 0;
   Clock::time_point last_byte_time_{};
+  Clock::time_point string_byte_time_{};  // when the string's latest byte came
+  Clock::duration escape_patience_ = kEscapeTimeout;
+  Clock::duration sequence_patience_ = kEscapeTimeout;
   Clock::time_point now_{};
   TypeAhead keys_;
   int answers_ = 0;

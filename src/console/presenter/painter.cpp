@@ -1,5 +1,8 @@
 #include "console/presenter/painter.h"
 
+#include <cstring>
+#include <type_traits>
+
 #include <algorithm>
 
 namespace grixzarn {
@@ -26,6 +29,34 @@ void TerminalPicture::Reset(int columns, int rows) {
   const auto size = static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows);
   cells_.assign(size, Cell{});
   known_.assign(size, 0);
+}
+
+bool TerminalPicture::RowShows(int row, const Cell* cells, int count) const {
+  static_assert(std::has_unique_object_representations_v<Cell>, "cells compare as memory");
+  const std::size_t at = Index(row, 1);
+  const auto size = static_cast<std::size_t>(count);
+  return std::memcmp(&cells_[at], cells, size * sizeof(Cell)) == 0 &&
+         std::memchr(&known_[at], 0, size) == nullptr;
+}
+
+void TerminalPicture::Settle(int row, const Cell* cells, int count) {
+  const std::size_t at = Index(row, 1);
+  const auto size = static_cast<std::size_t>(count);
+  if (std::memchr(&known_[at], 0, size) != nullptr) return;
+  if (journaling_) {
+    for (std::size_t i = 0; i < size; ++i) {
+      if (cells_[at + i] != cells[i]) journal_.push_back({at + i, cells_[at + i], 1});
+    }
+  }
+  std::copy_n(cells, size, &cells_[at]);
+}
+
+void TerminalPicture::Rollback() {
+  for (auto change = journal_.rbegin(); change != journal_.rend(); ++change) {
+    cells_[change->at] = change->cell;
+    known_[change->at] = change->known;
+  }
+  Journal(false);
 }
 
 void TerminalPicture::Scroll(int top, int bottom, int shift, const std::optional<Cell>& blank) {
@@ -129,6 +160,24 @@ void FramePainter::ScrollRegion(int shift) {
   state_.picture.Scroll(1, bottom, shift, ScrolledInBlank());
 }
 
+void FramePainter::ShiftByLines(int bottom, int shift) {
+  const int count = shift > 0 ? shift : -shift;
+  const int edge = bottom - count + 1;  // the first of the rows that come in, or go out
+  const auto lines = [&](int row, char final) {
+    MoveTo({row, 1});
+    sequences::AppendCsiCount(out_, count, final);
+    state_.cursor.column = 0;  // terminals differ on whether these return the carriage
+  };
+  if (shift > 0) {
+    lines(1, sequences::kDeleteLines);
+    lines(edge, sequences::kInsertLines);
+  } else {
+    lines(edge, sequences::kDeleteLines);
+    lines(1, sequences::kInsertLines);
+  }
+  state_.picture.Scroll(1, bottom, shift, ScrolledInBlank());
+}
+
 std::optional<Cell> FramePainter::ScrolledInBlank() const {
   if (!ErasesGiveTheBlanksWanted(traits_) || !state_.pen) return std::nullopt;
   return BlankIn(*state_.pen);
@@ -147,6 +196,9 @@ void FramePainter::PaintChanges(const Frame& frame, Extent visible, const std::v
 }
 
 bool FramePainter::PaintRow(const Frame& frame, int row, int columns) {
+  // Most rows of most frames are as shown: those cost a comparison of memory, not a look
+  // at each cell, so that a key costs about the same on any size of screen.
+  if (state_.picture.RowShows(row, &frame.At(row, 1), columns)) return false;
   bool painted = false;
   for (int column = 1; column <= columns;) {
     if (Shows(frame, row, column)) {
@@ -162,6 +214,7 @@ bool FramePainter::PaintRow(const Frame& frame, int row, int columns) {
     Write(frame.At(row, column), row, column);
     ++column;
   }
+  state_.picture.Settle(row, &frame.At(row, 1), columns);
   return painted;
 }
 

@@ -25,9 +25,28 @@ class TerminalPicture {
   bool Known(int row, int column) const { return known_[Index(row, column)] != 0; }
   const Cell& At(int row, int column) const { return cells_[Index(row, column)]; }
   void Set(int row, int column, const Cell& cell) {
-    cells_[Index(row, column)] = cell;
-    known_[Index(row, column)] = 1;
+    const std::size_t at = Index(row, column);
+    if (journaling_) journal_.push_back({at, cells_[at], known_[at]});
+    cells_[at] = cell;
+    known_[at] = 1;
   }
+  // While on, every cell changed keeps what it held, for Rollback: a way of drawing is
+  // worked out on the picture itself rather than a copy of it (a whole screen's worth).
+  // Scroll and Reset are not journaled.
+  void Journal(bool on) {
+    journaling_ = on;
+    journal_.clear();
+  }
+  // Puts back every cell changed since the journal began, and ends it.
+  void Rollback();
+
+  // Whether `row` shows exactly the `count` cells from `cells` on, every one of them known:
+  // a row nothing changed on, told by comparing memory rather than cell by cell.
+  bool RowShows(int row, const Cell* cells, int count) const;
+  // The row shows those cells, some only as look-alikes (a blank in another foreground):
+  // they are taken as they are in the frame, so that RowShows knows the row next time. A
+  // row with a cell not known is left as it is.
+  void Settle(int row, const Cell* cells, int count);
 
   // Rows top..bottom move up by `shift` rows (down when negative), as the terminal scrolls its
   // region; the rows that come in hold `blank`, or are unknown without one.
@@ -39,10 +58,18 @@ class TerminalPicture {
            static_cast<std::size_t>(column - 1);
   }
 
+  struct Change {
+    std::size_t at;
+    Cell cell;
+    std::uint8_t known;
+  };
+
   int columns_ = 0;
   int rows_ = 0;
   std::vector<Cell> cells_;
   std::vector<std::uint8_t> known_;
+  bool journaling_ = false;
+  std::vector<Change> journal_;
 };
 
 // What the presenter knows of the terminal besides the cursor's visibility and shape.
@@ -89,6 +116,10 @@ class FramePainter {
   // bottom row or reverse indexes on its top row; SU or SD from anywhere; DL or IL on its
   // top row.
   void ScrollRegion(int shift);
+  // Shifts rows 1..bottom up by `shift` rows (down when negative) on a terminal without a
+  // scroll region, leaving the rows below in place: DL at the top and IL where the blank
+  // rows come in (up), or DL where the rows go out and IL at the top (down).
+  void ShiftByLines(int bottom, int shift);
   // Writes every visible cell whose picture differs from the frame, row by row from the top,
   // or only on `rows` in their order where given. Appends the rows that needed painting to
   // `painted`.

@@ -120,6 +120,7 @@ std::string Presenter::LeaveSessionBytes(const Frame& last) const {
 }
 
 void Presenter::CursorStyleReported(int style) {
+  if (!std::exchange(style_report_awaited_, false)) return;
   if (style >= 0 && style <= sequences::kLastDecCursorStyle) reported_cursor_style_ = style;
 }
 
@@ -131,7 +132,8 @@ void Presenter::AppendCursorShapeGivenBack(std::string& out) const {
       if (!traits_.cursor_style_end.empty()) {
         out += traits_.cursor_style_end;
       } else {
-        sequences::AppendDecCursorStyle(out, reported_cursor_style_.value_or(0));
+        sequences::AppendDecCursorStyle(
+            out, reported_cursor_style_.value_or(traits_.cursor_style_default));
       }
       return;
     case CursorStyleControl::kLinuxConsole:
@@ -166,7 +168,10 @@ std::optional<Viewport> Presenter::ViewportFor(const Frame& frame) const {
 
 int Presenter::RegionBottomFor(int rows) const {
   const bool fits = !terminal_ || terminal_->rows >= rows;
-  return traits_.scroll_region && rows >= 3 && fits ? rows - 1 : 0;
+  // Without a region of its own the window still shifts by deleting and inserting lines at
+  // its edges (ansi), which leaves the last row where it is.
+  const bool shifts = traits_.scroll_region || (traits_.insert_lines && traits_.delete_lines);
+  return shifts && rows >= 3 && fits ? rows - 1 : 0;
 }
 
 void Presenter::RestoreModes(const Frame& frame, std::string& out) {
@@ -193,28 +198,40 @@ int Presenter::TerminalRows(int frame_rows) const {
 Presenter::Attempt Presenter::Try(const Frame& frame, Extent visible,
                                   const Preparation& preparation) const {
   Attempt attempt{{}, state_};
+  Draw(frame, visible, preparation, attempt.state, attempt.bytes, attempt.rows_painted);
+  return attempt;
+}
+
+void Presenter::Draw(const Frame& frame, Extent visible, const Preparation& preparation,
+                     TerminalState& state, std::string& bytes,
+                     std::vector<int>& rows_painted) const {
   const int terminal_columns = terminal_ ? terminal_->columns : frame.columns;
-  FramePainter painter(glyphs_, traits_, terminal_columns, attempt.state, attempt.bytes);
+  FramePainter painter(glyphs_, traits_, terminal_columns, state, bytes);
   if (preparation.erase_display) {
-    const auto foreground = attempt.state.pen
-                                ? attempt.state.pen->foreground
+    const auto foreground = state.pen
+                                ? state.pen->foreground
                                 : static_cast<std::uint8_t>(ForegroundOf(frame.At(1, 1).attribute));
     painter.ChangePen(
         {foreground, CommonBlankBackground(frame, 1, visible.rows, visible.columns, glyphs_)});
     painter.EraseDisplay(visible);
   }
   if (preparation.shift != 0) {
-    if (const int window = RegionBottomFor(frame.rows); attempt.state.region_bottom != window) {
-      sequences::AppendScrollRegion(attempt.bytes, 1, window);
-      attempt.state.region_bottom = window;
-      attempt.state.cursor = {1, 1};  // DECSTBM homes it, to row 1 with or without DECOM
+    const int window = RegionBottomFor(frame.rows);
+    if (traits_.scroll_region && state.region_bottom != window) {
+      sequences::AppendScrollRegion(bytes, 1, window);
+      state.region_bottom = window;
+      state.cursor = {1, 1};  // DECSTBM homes it, to row 1 with or without DECOM
     }
-    if (preparation.scroll_background && attempt.state.pen) {
-      painter.ChangePen({attempt.state.pen->foreground, *preparation.scroll_background});
+    if (preparation.scroll_background && state.pen) {
+      painter.ChangePen({state.pen->foreground, *preparation.scroll_background});
     }
-    painter.ScrollRegion(preparation.shift);
+    if (traits_.scroll_region) {
+      painter.ScrollRegion(preparation.shift);
+    } else {
+      painter.ShiftByLines(window, preparation.shift);
+    }
   }
-  painter.PaintChanges(frame, visible, preparation.rows, attempt.rows_painted);
+  painter.PaintChanges(frame, visible, preparation.rows, rows_painted);
   // A hidden cursor stays wherever painting left it: nobody sees it, and the place is sent
   // once it shows again, or when the session ends. One that cannot be hidden stays where the
   // model has it.
@@ -222,22 +239,44 @@ Presenter::Attempt Presenter::Try(const Frame& frame, Extent visible,
     painter.MoveToCell(frame, std::clamp(frame.cursor_row, 1, visible.rows),
                        std::clamp(frame.cursor_column, 1, visible.columns));
   }
-  return attempt;
 }
 
 void Presenter::PaintCells(const Frame& frame, Extent visible, std::string& out) {
-  Attempt best = Try(frame, visible, {});
+  // The cells as they stand, worked out on the state itself with the picture's changes
+  // journaled: most frames need no other way, and a copy of the picture of a large screen
+  // would cost far more than the few cells a key changes.
+  const CursorPlace cursor_before = state_.cursor;
+  const std::optional<Pen> pen_before = state_.pen;
+  const int region_before = state_.region_bottom;
+  Attempt best{{}, {}};
+  state_.picture.Journal(true);
+  Draw(frame, visible, {}, state_, best.bytes, best.rows_painted);
+  const std::vector<int>& painted = best.rows_painted;
+  const auto cursor_row = std::find(painted.begin(), painted.end(), cursor_before.row);
+  const bool cursor_row_first = painted.size() <= kRowsForCursorRowFirst &&
+                                cursor_row != painted.end() && cursor_row != painted.begin();
+  const int window = RegionBottomFor(frame.rows);
+  const bool shifts = window != 0 && static_cast<int>(best.bytes.size()) > visible.columns;
+  const bool erases = ErasesGiveTheBlanksWanted(traits_) && traits_.erase_display &&
+                      GlyphCount(frame, visible, glyphs_) + kShortestScreenErase <
+                          static_cast<int>(best.bytes.size());
+  if (best.bytes.empty() || (!cursor_row_first && !shifts && !erases)) {
+    state_.picture.Journal(false);
+    out += best.bytes;
+    return;
+  }
+  // Other ways are worth trying: each on a copy of the state as it was.
+  state_.picture.Rollback();
+  state_.cursor = cursor_before;
+  state_.pen = pen_before;
+  state_.region_bottom = region_before;
+  best = Try(frame, visible, {});
   const auto keep_cheaper = [&best](Attempt attempt) {
     if (attempt.bytes.size() < best.bytes.size()) best = std::move(attempt);
   };
-  if (best.bytes.empty()) {
-    state_ = std::move(best.state);
-    return;
-  }
   // Where the cursor already is, changes cost no move to reach: the prompt row blanked where
   // the typing ended, say, before the menu's value is written above it. Worth trying where
   // the cursor's row was painted after others, and few rows were: it saves one move at most.
-  const std::vector<int>& painted = best.rows_painted;
   if (const auto at = std::find(painted.begin(), painted.end(), state_.cursor.row);
       painted.size() <= kRowsForCursorRowFirst && at != painted.end() && at != painted.begin()) {
     std::vector<int> rows{*at};
@@ -247,7 +286,6 @@ void Presenter::PaintCells(const Frame& frame, Extent visible, std::string& out)
     keep_cheaper(Try(frame, visible, {false, 0, std::nullopt, std::move(rows)}));
   }
   // Scrolling pays only where rows changed: more bytes than a row has cells.
-  const int window = RegionBottomFor(frame.rows);
   if (window != 0 && static_cast<int>(best.bytes.size()) > visible.columns) {
     for (const int shift :
          ShiftsWorthTrying(state_.picture, frame, glyphs_, window, visible.columns, kShiftsTried)) {
@@ -285,6 +323,7 @@ void Presenter::SetCursorLook(const Frame& frame, std::string& out) {
       if (!cursor_shape_changed_ && traits_.cursor_style_asked) {
         out += sequences::kRequestCursorStyle;
         question_asked_ = true;
+        style_report_awaited_ = true;
       }
       sequences::AppendDecCursorStyle(out, block ? 1 : 3);
     } else {

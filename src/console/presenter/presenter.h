@@ -45,7 +45,8 @@ class Presenter {
   // crash, which cannot compose them.
   std::string LeaveSessionBytes(const Frame& last) const;
   // The terminal answered that its cursor style is DECSCUSR `style`; styles beyond those
-  // DECSCUSR has are ignored.
+  // DECSCUSR has are ignored. Only the first report after the session asked counts: one
+  // that nobody asked for (pasted, forged, repeated) changes nothing.
   void CursorStyleReported(int style);
   // True once after a Present that asked the terminal a question (its cursor style), whose
   // answer is still to come: whoever gives the terminal back must not leave it for the shell.
@@ -78,6 +79,9 @@ class Presenter {
     std::vector<int> rows_painted = {};  // in the order painted
   };
   Attempt Try(const Frame& frame, Extent visible, const Preparation& preparation) const;
+  // Draws by the preparation on `state`, appending to `bytes` and `rows_painted`.
+  void Draw(const Frame& frame, Extent visible, const Preparation& preparation,
+            TerminalState& state, std::string& bytes, std::vector<int>& rows_painted) const;
   // Paints the frame's cells and places the cursor by the cheapest of the ways tried: as
   // they stand (top to bottom, or the cursor's row first, where it needs no move to reach),
   // after scrolling the window by a shift found in the frame, after erasing the screen.
@@ -100,6 +104,7 @@ class Presenter {
   // the terminal's own style is asked with the first.
   bool cursor_shape_changed_ = false;
   bool question_asked_ = false;
+  bool style_report_awaited_ = false;  // asked, and no report read since
   std::optional<int> reported_cursor_style_;
 };
 

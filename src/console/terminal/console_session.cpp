@@ -172,4 +172,10 @@ ConsoleSession::ConsoleSession() {
 
 ConsoleSession::~ConsoleSession() { hold_->GiveBack(); }
 
+int ConsoleSession::End(int exit_code) noexcept {
+  hold_->GiveBack();
+  const int ending = signals_.ending_signal();
+  return ending != 0 ? 128 + ending : exit_code;
+}
+
 }  // namespace grixzarn

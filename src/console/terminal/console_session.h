@@ -25,6 +25,10 @@ class ConsoleSession {
   ConsoleSession& operator=(const ConsoleSession&) = delete;
 
   Console& console() { return *console_; }
+  // Gives the terminal back (waiting for an answer still on its way, as the end does) and
+  // gives the program's exit code: 128 + n where an ending signal n has come by then, even
+  // during that wait, else `exit_code`.
+  int End(int exit_code) noexcept;
 
  private:
   // A descriptor this session opened, closed with it.

@@ -9,10 +9,14 @@
 // Where the terminal's settings give the line a speed below 38400 baud, frames are also
 // paced by it.
 //
-// A terminal that does not answer costs the bound of the request it leaves unanswered. So
-// that this is a second, not the time a whole first frame takes at 2400 baud, a session
-// that has seen no answer yet asks once before its first frame too (Probe); that request
-// holds no frame back. Answers come in the order of the requests.
+// A terminal that does not answer must cost nothing. Until a terminal has answered once, no
+// request holds a frame back; a session asks once before its first frame (Probe), and the
+// end waits for that answer no longer than a distant line could take for it. Once the
+// terminal has answered, every answer tells its round trip and a rate its line carried at
+// least: a request is awaited a few round trips (with a floor) and the time its bytes take
+// at that rate, twice over, and given up after that, and then nothing is asked any more.
+// The same round trip and the line's speed tell how far apart the bytes of one key's
+// sequence may arrive (Patience). Answers come in the order of the requests.
 //
 // Pure: the caller passes the time, sends the bytes and reports the answers it read.
 
@@ -44,8 +48,23 @@ class FlowControl {
   // A position is asked for once the bytes a slow line could still be carrying reach a
   // second's worth; small frames (a toggle at typing speed) never ask.
   static constexpr std::size_t kBytesWorthAsking = 240;
-  // Beyond the time the outstanding bytes take at that rate, for the answer's way back.
-  static constexpr std::chrono::milliseconds kAnswerMargin{1000};
+  // Before the first answer: beyond the time the outstanding bytes take at that rate, how
+  // long an answer may take on its way back over a distant line.
+  static constexpr std::chrono::milliseconds kFirstAnswerMargin{2000};
+  // Once the terminal has answered: an answer is awaited this many round trips, and never
+  // less than the floor, beyond twice the time its bytes take at the rate measured.
+  static constexpr int kRoundTripsAwaited = 4;
+  static constexpr std::chrono::milliseconds kLeastAwaited{250};
+  // The longest the bytes of one sequence may be apart however far the line is, and the
+  // least while an answer is awaited (whose bytes may come split by the line).
+  static constexpr std::chrono::milliseconds kMostPatience{1000};
+  static constexpr std::chrono::milliseconds kAnswerPatience{250};
+
+  // How far apart the bytes of a sequence may come (see KeyDecoder::SetPatience).
+  struct Patience {
+    Clock::duration escape;    // a lone ESC waits this long for more
+    Clock::duration sequence;  // between the bytes of a sequence begun
+  };
 
   explicit FlowControl(FlowSettings settings);
 
@@ -64,9 +83,15 @@ class FlowControl {
   // enough bytes may be on their way and asking is allowed (not after the last frame before
   // the terminal is given back, whose answer nobody would read), else nothing.
   std::string_view Sending(std::size_t bytes, Clock::time_point now, bool may_ask);
-  // Answers read from the terminal, each to the oldest request awaited; any beyond those
-  // are late ones, ignored.
-  void Answered(int answers);
+  // Answers read from the terminal at `now`, each to the oldest request awaited; any
+  // beyond those are late ones, ignored. Each tells the line's round trip and rate.
+  void Answered(int answers, Clock::time_point now);
+  // The patience for a key's sequence at `now`: the least a local terminal needs (a lone
+  // Esc acts at once there), more with the measured round trip (twice it), with a slow
+  // line's byte time, and while an answer is awaited; never more than kMostPatience.
+  Patience PatienceAt(Clock::time_point now) const;
+  // The round trip the latest small request took, once one was answered.
+  std::optional<Clock::duration> round_trip() const { return round_trip_; }
 
   // An answer is awaited and its bound has not passed. Once the bound of the oldest has
   // passed, the terminal is given up: it does not answer, or more slowly than any line this
@@ -86,12 +111,19 @@ class FlowControl {
   void Add(std::size_t bytes, Clock::time_point now);
   // Sends a request that holds frames back or not, after the bytes counted.
   std::string_view Ask(Clock::time_point now, bool holds);
-  // A frame's request is among those awaited.
+  // A frame's request is among those awaited, and the terminal has answered before.
   bool Holding() const;
+  bool FrameRequestAwaited() const;
+
+  // When a request sent at `sent`, with `outstanding` bytes not yet known to be shown, is
+  // given up.
+  Clock::time_point BoundFor(Clock::time_point sent, std::size_t outstanding) const;
 
   struct Request {
+    Clock::time_point sent;
     Clock::time_point deadline;
-    bool holds;  // no frame goes out while it is awaited
+    std::size_t bytes_through;  // every byte sent up to and with the request
+    bool holds;                 // no frame goes out while it is awaited (once answered)
   };
   // At most a probe, the request after a question and a frame's request are awaited at once.
   static constexpr std::size_t kMostAwaited = 3;
@@ -105,6 +137,10 @@ class FlowControl {
   Clock::time_point line_free_at_{};  // at the line's own speed, where it has one
   double in_flight_ = 0;              // at the slow rate, as of in_flight_at_
   Clock::time_point in_flight_at_{};
+  std::size_t bytes_sent_ = 0;
+  std::size_t bytes_shown_ = 0;  // through the request answered last
+  std::optional<Clock::duration> round_trip_;
+  double rate_ = 0;  // bytes a second the line carried at least, by the answers
 };
 
 // The line's bytes a second by the output speed of the terminal `fd` (FlowSettings), 0

@@ -86,9 +86,44 @@ void Terminal::EnterRawMode() {
   raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
+  // The settings the keys typed ahead went through: the ones found at start, or the shell's
+  // while the program was stopped.
+  termios before{};
+  const bool known = tcgetattr(fd_, &before) == 0;
   // TCSANOW, not TCSAFLUSH: keys typed before the program started are type-ahead, kept as a
   // PC keyboard keeps them.
-  if (tcsetattr(fd_, TCSANOW, &raw) == 0) raw_ = true;
+  if (tcsetattr(fd_, TCSANOW, &raw) != 0) return;
+  raw_ = true;
+  // Only now does a line not yet finished under line editing count as waiting.
+  int waiting = 0;
+  typed_ahead_ = 0;
+  if (known && ioctl(fd_, FIONREAD, &waiting) == 0 && waiting > 0) {
+    typed_ahead_ = static_cast<std::size_t>(waiting);
+    typed_ahead_flags_ = before.c_iflag;
+  }
+}
+
+long Terminal::Read(char* buffer, std::size_t size) {
+  const ssize_t n = read(fd_, buffer, size);
+  if (n > 0 && typed_ahead_ > 0) {
+    const std::size_t ahead = std::min(typed_ahead_, static_cast<std::size_t>(n));
+    UndoInputTranslation(buffer, ahead, typed_ahead_flags_);
+    typed_ahead_ -= ahead;
+  }
+  return n;
+}
+
+void UndoInputTranslation(char* bytes, std::size_t size, tcflag_t iflag) {
+  // With IGNCR no CR came through, and every line feed was typed as one.
+  const bool cr_became_nl = (iflag & ICRNL) != 0 && (iflag & IGNCR) == 0;
+  const bool nl_became_cr = (iflag & INLCR) != 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    if (bytes[i] == '\n' && cr_became_nl) {
+      bytes[i] = '\r';
+    } else if (bytes[i] == '\r' && nl_became_cr) {
+      bytes[i] = '\n';
+    }
+  }
 }
 
 void Terminal::RestoreMode() {

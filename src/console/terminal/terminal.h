@@ -5,6 +5,7 @@
 #include <termios.h>
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -26,8 +27,14 @@ class Terminal {
   int fd() const { return fd_; }
 
   // Raw mode: no echo, no line editing, no signal keys, no flow control, no CR/NL
-  // translation, so Ctrl-C, Ctrl-S, Ctrl-Q, Ctrl-Z and Ctrl-\ arrive as keys.
+  // translation, so Ctrl-C, Ctrl-S, Ctrl-Q, Ctrl-Z and Ctrl-\ arrive as keys. What is
+  // already waiting then was typed ahead under the settings before (see Read).
   void EnterRawMode();
+  // Reads what has arrived, as read(2) does, with the keys typed ahead as they were typed:
+  // the bytes waiting when raw mode was set went through the settings in effect before it,
+  // whose CR/NL translation is undone for exactly those bytes (ICRNL made Enter's CR a line
+  // feed; INLCR made a line feed CR). A CR that IGNCR dropped is gone.
+  long Read(char* buffer, std::size_t size);
   // Puts back the settings found at start; harmless to repeat.
   void RestoreMode();
   // The settings found at start, for a crash handler; nullptr when none were read.
@@ -47,6 +54,9 @@ class Terminal {
   int fd_;
   std::optional<termios> saved_;
   bool raw_ = false;
+  // The bytes typed ahead still to be read, and the input settings they went through.
+  std::size_t typed_ahead_ = 0;
+  tcflag_t typed_ahead_flags_ = 0;
 };
 
 // Writes every byte to `fd`, going on after partial writes, interruptions and a full
@@ -57,6 +67,9 @@ class Terminal {
 // dropping the rest (the program ends at its next wait). Console output has no failure of
 // its own to report.
 void WriteAll(int fd, std::string_view bytes);
+
+// Undoes the CR/NL translation of the input flags `iflag` on `bytes` (see Terminal::Read).
+void UndoInputTranslation(char* bytes, std::size_t size, tcflag_t iflag);
 
 // Waits until `fd` has input or `wake_fd` is readable, or the deadline passes (no deadline:
 // without limit). Returns true when `fd` is readable.

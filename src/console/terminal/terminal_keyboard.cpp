@@ -12,7 +12,7 @@
 
 namespace grixzarn {
 
-TerminalKeyboard::TerminalKeyboard(const Terminal& terminal, Charset charset,
+TerminalKeyboard::TerminalKeyboard(Terminal& terminal, Charset charset,
                                    std::vector<KeyString> key_strings,
                                    const SignalWatch& signals, std::function<void()> show,
                                    std::function<void()> attend, std::function<void()> ring,
@@ -39,6 +39,7 @@ std::optional<KeyEvent> TerminalKeyboard::Next(
     attend_();
     ReadAvailable();
     const auto now = KeyDecoder::Clock::now();
+    TakePatience(now);
     decoder_.Expire(now);
     TakeReports();
     if (decoder_.has_key()) return decoder_.TakeKey();
@@ -89,11 +90,13 @@ void TerminalKeyboard::ReadAvailable() {
   for (;;) {
     pollfd in{terminal_.fd(), POLLIN, 0};
     if (poll(&in, 1, 0) <= 0) return;
-    const ssize_t n = read(terminal_.fd(), buffer, sizeof buffer);
+    const long n = terminal_.Read(buffer, sizeof buffer);
     if (n > 0) {
-      decoder_.Feed({buffer, static_cast<std::size_t>(n)}, KeyDecoder::Clock::now());
+      const auto now = KeyDecoder::Clock::now();
+      TakePatience(now);
+      decoder_.Feed({buffer, static_cast<std::size_t>(n)}, now);
       if (const int answers = decoder_.TakeAnswers(); answers > 0 && flow_ != nullptr) {
-        flow_->Answered(answers);
+        flow_->Answered(answers, now);
       }
     } else if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
       return;
@@ -103,6 +106,12 @@ void TerminalKeyboard::ReadAvailable() {
       throw SignalEnding{SIGHUP};
     }
   }
+}
+
+void TerminalKeyboard::TakePatience(KeyDecoder::Clock::time_point now) {
+  if (flow_ == nullptr) return;
+  const FlowControl::Patience patience = flow_->PatienceAt(now);
+  decoder_.SetPatience(patience.escape, patience.sequence);
 }
 
 void TerminalKeyboard::TakeReports() {

@@ -23,7 +23,7 @@ class TerminalKeyboard : public KeyInput {
   // style the terminal reports (see KeyDecoder::TakeCursorStyleReport). `flow` (may be null)
   // hears of the answers to position requests, and a wait ends in time for it to send a
   // frame it held back.
-  TerminalKeyboard(const Terminal& terminal, Charset charset, std::vector<KeyString> key_strings,
+  TerminalKeyboard(Terminal& terminal, Charset charset, std::vector<KeyString> key_strings,
                    const SignalWatch& signals, std::function<void()> show,
                    std::function<void()> attend, std::function<void()> ring = {},
                    std::function<void(int)> cursor_style_reported = {},
@@ -47,12 +47,15 @@ class TerminalKeyboard : public KeyInput {
   // Hands on what the decoder found besides keys: the bell owed for keys the full
   // type-ahead dropped, the cursor style reported.
   void TakeReports();
+  // How far apart the bytes of a sequence may come, by what the flow control measured of
+  // the line.
+  void TakePatience(KeyDecoder::Clock::time_point now);
   // The next key, waiting until `until` at the most (no limit without it).
   std::optional<KeyEvent> Next(std::optional<KeyDecoder::Clock::time_point> until);
   // The earlier of the decoder's deadline and the flow control's.
   std::optional<KeyDecoder::Clock::time_point> WaitDeadline() const;
 
-  const Terminal& terminal_;
+  Terminal& terminal_;  // read through it, for the keys typed ahead
   KeyDecoder decoder_;
   const SignalWatch& signals_;
   std::function<void()> show_;

@@ -67,6 +67,9 @@ constexpr std::string_view kObeysDecscusr[] = {
     "st-",   "stterm", "vte",   "gnome",  "konsole",   "tmux", "screen",
 };
 
+// DECSCUSR 2.
+constexpr int kSteadyBlock = 2;
+
 // Multiplexers pass DECSCUSR on to the terminal they run in, but answer no question for it.
 constexpr std::string_view kPassesDecscusrOn[] = {"tmux", "screen"};
 
@@ -113,6 +116,10 @@ TerminalProfile ProfileFromTerminfo(std::string_view term, const TerminfoEntry* 
   traits.cursor_style = CursorStyleFor(term, entry);
   if (entry != nullptr && traits.cursor_style == CursorStyleControl::kDecscusr) {
     traits.cursor_style_end = ModeString(entry->string("Se"));
+  }
+  // urxvt's cursor starts a steady block, which its DECSCUSR 0 is not (0 blinks there).
+  if (traits.cursor_style == CursorStyleControl::kDecscusr && term.starts_with("rxvt")) {
+    traits.cursor_style_default = kSteadyBlock;
   }
   traits.cursor_style_asked = traits.cursor_style == CursorStyleControl::kDecscusr &&
                               traits.cursor_style_end.empty() &&

@@ -20,6 +20,7 @@ using namespace std::literals;
 using test_support::Visible;
 using Clock = KeyDecoder::Clock;
 using std::chrono::milliseconds;
+using std::chrono::seconds;
 
 constexpr Clock::time_point kStart{std::chrono::hours(1)};
 constexpr KeyEvent kEsc = Ordinary(0x1B);
@@ -391,7 +392,8 @@ TEST(KeyDecoder, ACursorStyleReportIsTakenFromItsStringAndIsNoKey) {
       {"\x1bP1$rx q\x1b\\", std::nullopt},
       {"\x1bP1$r2 q and more than a report holds\x1b\\", std::nullopt},
       {"\x1b]1$r2 q\x1b\\", std::nullopt},  // an OSC
-      {"\x1bP1$r2 q\x1b[31m", std::nullopt},  // ended by a sequence, not ST
+      {"\x1bP1$r\x1b[9 qZXJK\x1b\\", std::nullopt},  // a sequence quoted inside, then ST
+      {"\x1bP1$r2 q\x1b[31m\x1b\\", std::nullopt},  // more than the style before ST
   };
   for (const auto& c : cases) {
     std::string input = "a";
@@ -448,7 +450,7 @@ TEST(KeyDecoder, AControlStringOfAnyLengthIsDroppedAsItComes) {
   EXPECT_EQ(TakeAll(decoder), std::vector{Ordinary('q')});
 }
 
-TEST(KeyDecoder, APauseInsideAControlStringEndsNothingButALoneEscInsideItIsEsc) {
+TEST(KeyDecoder, APauseInsideAControlStringEndsNothingAndNoneOfItsBytesIsAKey) {
   // A string that arrives slowly never spills into keys.
   KeyDecoder decoder(Charset::kUtf8);
   decoder.Feed("\x1b]2;title", kStart);
@@ -457,15 +459,32 @@ TEST(KeyDecoder, APauseInsideAControlStringEndsNothingButALoneEscInsideItIsEsc) 
   decoder.Feed(" goes on\x07x", kStart + std::chrono::seconds(10));
   EXPECT_EQ(TakeAll(decoder), std::vector{Ordinary('x')});
 
-  // An ESC inside a string left open: Esc once its time is up, or the sequence it begins.
+  // An ESC that comes with the string is part of it, and so is a lone one at its end.
   ExpectDecodes({
-      {"\x1b]2;cut off\x1b", {kEsc}},
-      {"\x1b]2;cut off\x1bx", {Extended(scan::kAltZ + 1)}},
-      {"\x1bP1$r\x1b[A", {Extended(scan::kUp)}},
-      {"\x1b]2;cut off\x1b\x1b", {kEsc, kEsc}},
+      {"\x1b]2;cut off\x1b", {}},
+      {"\x1b]2;cut off\x1bx", {}},
+      {"\x1bP1$r\x1b[9 qZXJK\x1b\\5", {Ordinary('5')}},
+      {"\x1b]2;a\x1b\x1b\\b", {Ordinary('b')}},  // the second ESC begins ST
   });
   decoder.Feed("\x1b]2;cut off\x1b", kStart + std::chrono::seconds(20));
-  EXPECT_EQ(decoder.deadline(), kStart + std::chrono::seconds(20) + KeyDecoder::kEscapeTimeout);
+  EXPECT_EQ(decoder.deadline(), std::nullopt) << "the string waits for its end";
+  decoder.Feed("\\x", kStart + std::chrono::seconds(21));
+  EXPECT_EQ(TakeAll(decoder), std::vector{Ordinary('x')}) << "ST, however late";
+  decoder.Feed("\x1b]2;cut off\x1b", kStart + std::chrono::seconds(30));
+  decoder.Feed("\x1b", kStart + std::chrono::seconds(31));
+  decoder.Expire(kStart + std::chrono::seconds(32));
+  EXPECT_EQ(TakeAll(decoder), std::vector{kEsc}) << "Esc typed after a string cut off";
+
+  // After a pause once a string was left open (a cut-off reply): ST still ends it; an ESC
+  // otherwise was typed, and begins a key, a sequence or the Esc key.
+  for (const auto& [typed, keys] : std::vector<std::pair<std::string_view, std::vector<KeyEvent>>>{
+           {"\x1b[D", {Extended(scan::kLeft)}}, {"\x1b", {kEsc}}, {"\x1b\\y", {Ordinary('y')}}}) {
+    KeyDecoder left_open(Charset::kUtf8);
+    left_open.Feed("\x1bP1$r", kStart);
+    left_open.Feed(typed, kStart + milliseconds(500));
+    left_open.Expire(kStart + seconds(1));
+    EXPECT_EQ(TakeAll(left_open), keys) << Visible(typed);
+  }
 }
 
 TEST(KeyDecoder, AnIntroducerStandingAloneUntilItsTimeIsUpWasTyped) {

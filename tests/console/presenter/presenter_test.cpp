@@ -534,12 +534,16 @@ TEST(Presenter, GivesTheCursorShapeBackAsTheTerminalHadIt) {
     bool asks;
     std::optional<int> reported;
     const char* given_back;
+    int default_style = 0;  // the terminal's own, where 0 is not it
   } cases[] = {
       {"Se", CursorStyleControl::kDecscusr, "\x1b[2 q", false, 4, "\x1b[2 q"},
       {"reported", CursorStyleControl::kDecscusr, "", true, 2, "\x1b[2 q"},
       {"not reported", CursorStyleControl::kDecscusr, "", true, std::nullopt, "\x1b[0 q"},
       {"no such style", CursorStyleControl::kDecscusr, "", true, 7, "\x1b[0 q"},
       {"not asked", CursorStyleControl::kDecscusr, "", false, std::nullopt, "\x1b[0 q"},
+      {"urxvt, not reported", CursorStyleControl::kDecscusr, "", true, std::nullopt, "\x1b[2 q",
+       2},
+      {"urxvt, reported", CursorStyleControl::kDecscusr, "", true, 4, "\x1b[4 q", 2},
       {"linux", CursorStyleControl::kLinuxConsole, "", false, std::nullopt, "\x1b[?0c"},
       {"no shape", CursorStyleControl::kNone, "", false, std::nullopt, ""},
   };
@@ -553,6 +557,7 @@ TEST(Presenter, GivesTheCursorShapeBackAsTheTerminalHadIt) {
     traits.cursor_style = c.style;
     traits.cursor_style_end = c.end;
     traits.cursor_style_asked = c.asks;
+    traits.cursor_style_default = c.default_style;
     Presenter presenter(traits);
     const auto asked = [&](const Frame& frame) {
       std::string out;
@@ -579,6 +584,37 @@ TEST(Presenter, GivesTheCursorShapeBackAsTheTerminalHadIt) {
     EXPECT_FALSE(asked(menu)) << c.name;
     EXPECT_EQ(Visible(presenter.LeaveSessionBytes(menu)), Visible(leave_menu)) << c.name;
     EXPECT_EQ(asked(typing), c.asks) << c.name;
+  }
+}
+
+// Only the answer to the session's own question counts, and only once: a report pasted
+// before the question, or a forged one after the real answer, decides nothing.
+TEST(Presenter, OnlyTheFirstStyleReportAfterTheQuestionCounts) {
+  const struct {
+    const char* name;
+    std::vector<int> before;  // reported before the question
+    std::vector<int> after;   // reported after it, in order
+    const char* given_back;
+  } cases[] = {
+      {"pasted before asking", {6}, {}, "\x1b[0 q"},
+      {"pasted, then the answer", {6}, {4}, "\x1b[4 q"},
+      {"the answer, then a forged one", {}, {4, 2}, "\x1b[4 q"},
+      {"a bad answer, then a forged good one", {}, {9, 2}, "\x1b[0 q"},
+  };
+  const Frame typing = Cursor(MenuFrame(), 24, 20, true, CursorShape::kUnderline);
+  for (const auto& c : cases) {
+    TerminalTraits traits;
+    traits.cursor_style = CursorStyleControl::kDecscusr;
+    traits.cursor_style_asked = true;
+    Presenter presenter(traits);
+    presenter.EnterSession(80, 25);
+    for (const int style : c.before) presenter.CursorStyleReported(style);
+    std::string out;
+    presenter.Present(typing, out);
+    for (const int style : c.after) presenter.CursorStyleReported(style);
+    const std::string given_back = presenter.LeaveSession(typing);
+    EXPECT_NE(given_back.find(c.given_back), std::string::npos)
+        << c.name << ": gave back " << Visible(given_back) << ", not " << Visible(c.given_back);
   }
 }
 

@@ -66,7 +66,8 @@ TEST(PresenterScrolling, ShiftedFramesReplayExactly) {
 
 TEST(PresenterScrolling, TheLastRowNeverScrolls) {
   for (const TerminalTraits& traits : AllTerminalKinds()) {
-    if (!traits.scroll_region) continue;  // repainted: ShiftedFramesReplayExactly
+    // Repainted (ShiftedFramesReplayExactly) where it cannot shift at all.
+    if (!traits.scroll_region && !(traits.insert_lines && traits.delete_lines)) continue;
     Session session(traits);
     Frame frame = Busy();
     PutText(frame, 25, 1, "F1 help  F2 done", MakeAttribute(kBlack, kLightGrey));
@@ -112,9 +113,12 @@ TEST(PresenterScrolling, TheMenuMeasuredIsTheProgramsOwnScreen) {
   EXPECT_TRUE(drawn == menu) << "the menu frame is not the program's screen";
 }
 
+// With a scroll region, or without one where the terminal deletes and inserts lines (ansi).
 TEST(PresenterScrolling, AFourRowShiftCostsAFractionOfARepaint) {
+  int without_region = 0;
   for (const TerminalTraits& traits : AllTerminalKinds()) {
-    if (!traits.scroll_region) continue;
+    if (!traits.scroll_region && !(traits.insert_lines && traits.delete_lines)) continue;
+    without_region += traits.scroll_region ? 0 : 1;
     Session session(traits);
     session.Show(Menu());
     const std::size_t shifted = session.Show(ChoiceMenuFrame()).size();
@@ -123,6 +127,7 @@ TEST(PresenterScrolling, AFourRowShiftCostsAFractionOfARepaint) {
     const std::size_t repainted = session.Show(ChoiceMenuFrame()).size();
     EXPECT_LE(shifted * 4, repainted) << Describe(traits);
   }
+  EXPECT_GT(without_region, 0) << "no terminal kind without a scroll region was tried";
 }
 
 // Bytes each typical change of the program's own screens costs, as it stands: a regression

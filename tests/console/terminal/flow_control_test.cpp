@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 
 namespace grixzarn {
 namespace {
@@ -18,24 +19,34 @@ constexpr std::string_view kRequest = "\x1b[6n";
 
 FlowControl Asking() { return FlowControl({true, 0}); }
 
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// A terminal that has answered its probe `trip` after it was asked, its modes sent before.
+FlowControl Answered(milliseconds trip, FlowSettings settings = {true, 0}) {
+  FlowControl flow(settings);
+  flow.Sending(20, kStart, false);
+  EXPECT_EQ(flow.Probe(kStart), kRequest);
+  flow.Answered(1, kStart + trip);
+  return flow;
+}
+
 TEST(FlowControl, AsksAfterEnoughBytesAndHoldsFramesBackUntilTheAnswer) {
-  FlowControl flow = Asking();
-  EXPECT_EQ(flow.Sending(15, kStart, true), "") << "a toggle asks nothing";
-  EXPECT_EQ(flow.Sending(2000, kStart, true), kRequest) << "a first frame asks";
-  for (const auto later : {milliseconds(1), milliseconds(5000)}) {
-    EXPECT_FALSE(flow.MaySend(kStart + later)) << "held back while the answer is awaited";
-  }
+  const auto now = kStart + milliseconds(10);
+  FlowControl flow = Answered(milliseconds(1));
+  EXPECT_EQ(flow.Sending(15, now, true), "") << "a toggle asks nothing";
+  EXPECT_EQ(flow.Sending(2000, now, true), kRequest) << "a first frame asks";
+  EXPECT_FALSE(flow.MaySend(now + milliseconds(1))) << "held back while the answer is awaited";
   EXPECT_TRUE(flow.deadline()) << "the wait has a bound";
-  flow.Answered(1);
-  EXPECT_TRUE(flow.MaySend(kStart + milliseconds(5001)));
+  flow.Answered(1, now + milliseconds(100));
+  EXPECT_TRUE(flow.MaySend(now + milliseconds(100)));
   EXPECT_EQ(flow.deadline(), std::nullopt);
-  flow.Answered(1);  // a late one, or xterm's Ctrl-F3: nothing awaited it
-  EXPECT_EQ(flow.Sending(300, kStart + milliseconds(5001), true), kRequest);
-  EXPECT_TRUE(flow.Awaiting(kStart + milliseconds(5001)));
-  flow.Answered(2);
+  flow.Answered(1, now + milliseconds(100));  // a late one, or xterm's Ctrl-F3: nothing awaited it
+  EXPECT_EQ(flow.Sending(300, now + milliseconds(200), true), kRequest);
+  EXPECT_TRUE(flow.Awaiting(now + milliseconds(200)));
+  flow.Answered(2, now + milliseconds(210));
   // The last frame before the terminal is given back asks nothing: nobody would read it.
-  EXPECT_EQ(flow.Sending(3000, kStart + milliseconds(6000), false), "");
-  EXPECT_TRUE(flow.MaySend(kStart + milliseconds(6000)));
+  EXPECT_EQ(flow.Sending(3000, now + milliseconds(300), false), "");
+  EXPECT_TRUE(flow.MaySend(now + milliseconds(300)));
 
   FlowControl not_answering({false, 0});
   EXPECT_EQ(not_answering.Sending(3000, kStart, true), "") << "where no answer would come back";
@@ -61,67 +72,130 @@ TEST(FlowControl, CountsTheBytesASlowLineCouldStillBeCarrying) {
   }
 }
 
-TEST(FlowControl, GivesUpOnAnAnswerThatDoesNotComeWithinTheTimeItsBytesTakeAtTheSlowRate) {
-  const struct {
-    int line_bytes_per_second;  // 0: a pty, reckoned at 2400 baud
-    milliseconds bound;         // for 2400 bytes and the request
-  } cases[] = {{0, milliseconds(10'017 + 1000)}, {120, milliseconds(20'033 + 1000)}};
-  for (const auto& c : cases) {
-    FlowControl flow({true, c.line_bytes_per_second});
-    ASSERT_EQ(flow.Sending(2400, kStart, true), kRequest);
-    const Clock::time_point bound = *flow.deadline();
-    EXPECT_NEAR(std::chrono::duration<double>(bound - kStart).count(),
-                std::chrono::duration<double>(c.bound).count(), 0.01)
-        << c.line_bytes_per_second;
-    EXPECT_FALSE(flow.MaySend(bound - milliseconds(1)));
-    EXPECT_TRUE(flow.MaySend(bound)) << "the screen is never stale beyond the bound";
-    EXPECT_TRUE(flow.gave_up());
-    EXPECT_EQ(flow.Sending(5000, bound, true), "") << "not asked again";
-    flow.Answered(1);  // late: changes nothing
-    EXPECT_FALSE(flow.Awaiting(bound + milliseconds(1)));
+// A terminal never heard from holds nothing: the frames go out as they come, and only the
+// end waits for the probe's answer, as long as a distant line may take for it.
+TEST(FlowControl, ATerminalThatHasNeverAnsweredHoldsNothingBack) {
+  for (const int line : {0, 240, 960}) {  // a pty; a pty set to 2400 and to 9600 baud
+    // When the line is free again at its own speed: at once on a pty.
+    const auto free_after = [line](int bytes) {
+      return line == 0 ? milliseconds(0) : milliseconds(1000 * bytes / line + 1);
+    };
+    FlowControl silent({true, line});
+    silent.Sending(20, kStart, false);  // the session's modes
+    ASSERT_EQ(silent.Probe(kStart), kRequest);
+    if (line > 0) {
+      EXPECT_FALSE(silent.MaySend(kStart));
+      EXPECT_NEAR(Seconds(*silent.deadline() - kStart), 24.0 / line, 0.001)
+          << line << ": the wait for the line, not for the probe's answer";
+    }
+    EXPECT_TRUE(silent.MaySend(kStart + free_after(24))) << line << ": the first frame at once";
+    ASSERT_EQ(silent.Sending(2300, kStart + free_after(24), true), kRequest);
+    EXPECT_TRUE(silent.MaySend(kStart + free_after(24 + 2304) + milliseconds(150)))
+        << line << ": a key's frame is never held for an answer";
+  }
+  {
+    FlowControl end({true, 0});
+    end.Sending(20, kStart, false);
+    ASSERT_EQ(end.Probe(kStart), kRequest);
+    EXPECT_TRUE(end.Awaiting(kStart + milliseconds(2099))) << "a distant line's answer";
+    EXPECT_FALSE(end.Awaiting(kStart + milliseconds(2101))) << "24 bytes at 2400 baud and 2 s";
+    EXPECT_TRUE(end.gave_up());
+    EXPECT_EQ(end.Sending(5000, kStart + milliseconds(2200), true), "") << "not asked again";
   }
 }
 
-// Before the first frame: a probe that holds nothing back, so that a terminal that does not
-// answer is found within a second, not within the time a first frame takes at 2400 baud.
-TEST(FlowControl, AProbeBeforeTheFirstFrameFindsATerminalThatDoesNotAnswerWithinASecond) {
-  FlowControl silent = Asking();
-  silent.Sending(20, kStart, false);  // the session's modes
-  ASSERT_EQ(silent.Probe(kStart), kRequest);
-  EXPECT_TRUE(silent.MaySend(kStart)) << "the first frame goes out at once";
-  ASSERT_EQ(silent.Sending(2300, kStart, true), kRequest);
-  EXPECT_FALSE(silent.MaySend(kStart + milliseconds(1099)));
-  EXPECT_TRUE(silent.MaySend(kStart + milliseconds(1100))) << "the probe's bound: 24 bytes, 1 s";
-  EXPECT_TRUE(silent.gave_up());
-  EXPECT_FALSE(silent.Awaiting(kStart + milliseconds(1100))) << "nothing left to wait for";
+// Once answered, a request is awaited by the line's own measure: four round trips (at least
+// a quarter of a second) and twice the time its bytes take at the rate the line showed.
+TEST(FlowControl, AnAnsweringTerminalIsAwaitedAsLongAsItsRoundTripAndRateSay) {
+  const struct {
+    const char* line;
+    milliseconds probe_trip;  // for 24 bytes
+    double bound;             // seconds, for a frame of 2400 bytes and its request
+  } cases[] = {
+      {"local", milliseconds(1), 0.25 + 2 * 2404 / 24'000.0},
+      {"distant", milliseconds(150), 0.6 + 2 * 2404 / 240.0},  // 160 B/s: below 2400 baud
+      {"2400 baud", milliseconds(100), 0.4 + 2 * 2404 / 240.0},
+  };
+  for (const auto& c : cases) {
+    FlowControl flow = Answered(c.probe_trip);
+    const auto sent = kStart + milliseconds(500);
+    ASSERT_EQ(flow.Sending(2400, sent, true), kRequest) << c.line;
+    EXPECT_NEAR(Seconds(*flow.deadline() - sent), c.bound, 0.01) << c.line;
+    EXPECT_FALSE(flow.MaySend(*flow.deadline() - milliseconds(1))) << c.line;
+    EXPECT_TRUE(flow.MaySend(*flow.deadline())) << c.line << ": never stale beyond the bound";
+    EXPECT_TRUE(flow.gave_up()) << c.line;
+    EXPECT_EQ(flow.Sending(5000, *flow.deadline(), true), "") << c.line << ": not asked again";
+  }
 
-  FlowControl answering = Asking();
-  ASSERT_EQ(answering.Probe(kStart), kRequest);
-  ASSERT_EQ(answering.Sending(2300, kStart, true), kRequest);
-  answering.Answered(1);  // the probe's answer: the frame's is still awaited
-  EXPECT_FALSE(answering.MaySend(kStart + milliseconds(2000)));
-  answering.Answered(1);
-  EXPECT_TRUE(answering.MaySend(kStart + milliseconds(2000)));
-  EXPECT_EQ(answering.Probe(kStart + milliseconds(3000)), "") << "it answers: no more probes";
+  // A request sent before the first answer is given up as the answer then measured says.
+  FlowControl flow({true, 0});
+  ASSERT_EQ(flow.Probe(kStart), kRequest);
+  ASSERT_EQ(flow.Sending(2400, kStart, true), kRequest);
+  flow.Answered(1, kStart + milliseconds(1));
+  // 4 bytes in 1 ms: at least 4000 bytes a second.
+  EXPECT_NEAR(Seconds(*flow.deadline() - kStart), 0.25 + 2 * 2404 / 4000.0, 0.01)
+      << "not the bound of a line never heard from (12 s)";
+}
+
+// Once answered, the terminal has shown all sent before: small frames that follow at typing
+// speed on a fast terminal ask nothing.
+TEST(FlowControl, AnAnswerClearsTheBytesCountedInFlight) {
+  FlowControl flow = Answered(milliseconds(1));
+  const auto now = kStart + milliseconds(10);
+  ASSERT_EQ(flow.Sending(2400, now, true), kRequest);
+  flow.Answered(1, now + milliseconds(5));
+  std::size_t sent = 0;
+  for (int frame = 0; frame < 6; ++frame) {
+    const auto at = now + milliseconds(10 + frame);
+    EXPECT_TRUE(flow.MaySend(at));
+    const std::size_t asked = flow.Sending(12, at, true).size();
+    sent += 12 + asked;
+    if (asked > 0) flow.Answered(1, at);  // a fast terminal answers at once
+  }
+  EXPECT_EQ(sent, 72u) << "sent " << sent << " bytes for six frames of 12: a request after "
+                       << "small frames, as if the answer had left the bytes counted in flight";
 }
 
 // A question of another kind (the cursor style) is followed by a request of its own, so that
 // giving the terminal back waits for both answers; it holds no frame back.
 TEST(FlowControl, ARequestAfterAnotherQuestionIsAwaitedAndHoldsNothingBack) {
-  FlowControl flow = Asking();
-  ASSERT_EQ(flow.Probe(kStart), kRequest);
-  flow.Answered(1);
+  FlowControl flow = Answered(milliseconds(1));
   ASSERT_EQ(flow.After(kStart), kRequest) << "asked though the terminal answered before";
   EXPECT_TRUE(flow.MaySend(kStart));
-  EXPECT_TRUE(flow.Awaiting(kStart + milliseconds(500))) << "the end waits for it";
+  EXPECT_TRUE(flow.Awaiting(kStart + milliseconds(200))) << "the end waits for it";
   EXPECT_EQ(flow.Sending(2000, kStart, true), kRequest) << "a large frame still asks";
-  flow.Answered(1);
-  EXPECT_FALSE(flow.MaySend(kStart)) << "the frame's answer is still to come";
-  flow.Answered(1);
-  EXPECT_FALSE(flow.Awaiting(kStart));
+  flow.Answered(1, kStart + milliseconds(2));
+  EXPECT_FALSE(flow.MaySend(kStart + milliseconds(2))) << "the frame's answer is still to come";
+  flow.Answered(1, kStart + milliseconds(3));
+  EXPECT_FALSE(flow.Awaiting(kStart + milliseconds(3)));
+  EXPECT_EQ(flow.Probe(kStart + milliseconds(3000)), "") << "it answers: no more probes";
 
   FlowControl silent({false, 0});
   EXPECT_EQ(silent.After(kStart), "") << "where no answer would come back";
+}
+
+// The bytes of one key may come as far apart as the line makes them: a lone Esc acts at
+// once on a local terminal, a distant one's arrow split by 200 ms is still an arrow.
+TEST(FlowControl, PatienceGrowsWithTheRoundTripTheLinesSpeedAndAnAnswerAwaited) {
+  const auto patience = [](FlowControl& flow, Clock::time_point now) {
+    const FlowControl::Patience p = flow.PatienceAt(now);
+    return std::pair{std::chrono::duration_cast<milliseconds>(p.escape).count(),
+                     std::chrono::duration_cast<milliseconds>(p.sequence).count()};
+  };
+  const auto later = kStart + milliseconds(1000);
+  FlowControl unknown = Asking();
+  EXPECT_EQ(patience(unknown, later), std::pair(50L, 50L)) << "nothing measured";
+  FlowControl local = Answered(milliseconds(1));
+  EXPECT_EQ(patience(local, later), std::pair(50L, 50L)) << "local";
+  FlowControl distant = Answered(milliseconds(150));
+  EXPECT_EQ(patience(distant, later), std::pair(300L, 300L)) << "distant";
+  FlowControl far = Answered(milliseconds(1500));
+  EXPECT_EQ(patience(far, later + milliseconds(1000)), std::pair(1000L, 1000L)) << "capped";
+  FlowControl slow = Answered(milliseconds(1), {true, 30});  // 300 baud: 33 ms a byte
+  EXPECT_EQ(patience(slow, later), std::pair(150L, 150L)) << "300 baud";
+  ASSERT_EQ(local.Sending(2400, later, true), kRequest);
+  EXPECT_EQ(patience(local, later + milliseconds(1)), std::pair(250L, 250L))
+      << "an answer awaited: it may come split";
 }
 
 TEST(FlowControl, PacesFramesByTheLinesOwnSpeedWhereItHasOne) {

@@ -10,9 +10,12 @@
 #include "console/terminal/flow_control.h"
 #include "console/terminal/signal_watch.h"
 #include "support/printers.h"
+#include "support/visible_bytes.h"
 
 namespace grixzarn {
 namespace {
+
+using test_support::Visible;
 
 // A pty: the keyboard reads the terminal's side, the test writes what the terminal sends.
 class Pty {
@@ -63,6 +66,44 @@ TEST(TerminalKeyboard, TheEndsWaitForAnAnswerEndsOnTheAnswerOrOnAnEndingSignal) 
       EXPECT_EQ(keyboard.NextKey(CallSite::current()), Ordinary('x'))
           << "a key typed before the answer waits as type-ahead";
     }
+  }
+}
+
+// Keys typed before the program took the terminal went through its cooked settings (ICRNL
+// made Enter a line feed): they are read as typed, and only they.
+TEST(TerminalKeyboard, KeysTypedAheadInCookedModeAreReadAsTyped) {
+  Pty pty;
+  ASSERT_TRUE(pty.open());
+  pty.Send("g123\rq");  // the pty's own settings are cooked, with ICRNL
+  Terminal terminal(pty.terminal());
+  terminal.EnterRawMode();
+  SignalWatch signals;
+  TerminalKeyboard keyboard(terminal, Charset::kUtf8, {}, signals, [] {}, [] {});
+  std::string keys;
+  for (int i = 0; i < 6; ++i) {
+    keys += static_cast<char>(keyboard.NextKey(CallSite::current()).character);
+  }
+  EXPECT_EQ(Visible(keys), Visible("g123\rq"));
+  pty.Send("\n");  // Ctrl-J, typed once the terminal is raw
+  EXPECT_EQ(keyboard.NextKey(CallSite::current()), Ordinary('\n'));
+}
+
+TEST(Terminal, UndoesTheCrNlTranslationOfTheSettingsTheKeysWentThrough) {
+  const struct {
+    tcflag_t iflag;
+    const char* read;
+    const char* typed;
+  } cases[] = {
+      {ICRNL, "a\nb", "a\rb"},
+      {INLCR, "a\rb", "a\nb"},
+      {ICRNL | INLCR, "\n\r", "\r\n"},
+      {ICRNL | IGNCR, "a\nb", "a\nb"},  // CR was dropped: the line feed was typed
+      {0, "a\r\nb", "a\r\nb"},
+  };
+  for (const auto& c : cases) {
+    std::string bytes = c.read;
+    UndoInputTranslation(bytes.data(), bytes.size(), c.iflag);
+    EXPECT_EQ(Visible(bytes), Visible(c.typed)) << "iflag " << c.iflag;
   }
 }
 

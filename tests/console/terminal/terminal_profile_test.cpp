@@ -6,6 +6,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "console/keys/terminfo_tools.h"
 #include "console/terminal/terminfo_files.h"
@@ -173,6 +175,18 @@ TEST(TerminalProfile, TheCursorShapeGoesToEveryTerminalThatObeysItAndNeverToOneT
         << c.term << (se.empty() ? ": no Se to give the shape back" : ": it has an Se");
   }
   EXPECT_GT(entries_found, 0) << "no terminfo entry found at all (or no infocmp)";
+}
+
+// urxvt's DECSCUSR 0 is a blinking block, its cursor starts steady: that is given back
+// where nothing else says how the cursor was.
+TEST(TerminalProfile, UrxvtsOwnDefaultCursorIsGivenBackOthersGetDecscusrZero) {
+  for (const auto& [term, style] : std::vector<std::pair<const char*, int>>{
+           {"rxvt", 2}, {"rxvt-unicode-256color", 2}, {"mlterm", 0}, {"xterm-kitty", 0}}) {
+    const auto entry = SystemTerminfoEntry(term);
+    const TerminalTraits traits =
+        ProfileFromTerminfo(term, entry ? &*entry : nullptr, Charset::kUtf8).traits;
+    EXPECT_EQ(traits.cursor_style_default, style) << term;
+  }
 }
 
 TEST(TerminalProfile, WithoutAnEntryIsACursorAddressedTerminalOfEightColours) {
