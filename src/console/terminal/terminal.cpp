@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <limits>
 
 #include "console/terminal/signal_watch.h"
 
@@ -146,7 +147,8 @@ bool WaitForInput(int fd, int wake_fd,
   if (deadline) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(
         *deadline - std::chrono::steady_clock::now());
-    timeout_ms = static_cast<int>(std::max<long>(left.count(), 0));
+    timeout_ms = static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(
+        left.count(), 0, std::numeric_limits<int>::max()));
   }
   const int ready = poll(fds, wake_fd >= 0 ? 2 : 1, timeout_ms);
   return ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
