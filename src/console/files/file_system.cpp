@@ -15,6 +15,10 @@
 
 namespace grixzarn {
 
+// The build asks for 64-bit offsets and times on every target: a folder whose inode numbers
+// need more than 32 bits (NFS, SMB, XFS) could not be listed, nor a file past 2 GiB sized.
+static_assert(sizeof(off_t) >= 8 && sizeof(ino_t) >= 8, "build with _FILE_OFFSET_BITS=64");
+
 namespace {
 
 // Runs a call until it is not interrupted, and turns a failure into -errno.

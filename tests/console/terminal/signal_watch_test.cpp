@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -18,18 +19,39 @@ bool WakeFdReadable(const SignalWatch& watch) {
 }
 
 TEST(SignalWatch, EverySignalThatWouldEndTheProcessIsAnEndingAtTheNextWait) {
-  std::vector<int> signals{SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
-                           SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGPWR,  SIGSYS,  SIGSTKFLT,
-                           SIGRTMIN,  SIGRTMIN + 5,   SIGRTMAX};
+  std::vector<int> signals{SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2,
+                           SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGSYS};
+#ifdef SIGPWR
+  signals.push_back(SIGPWR);
+#endif
+#ifdef SIGSTKFLT
+  signals.push_back(SIGSTKFLT);
+#endif
+#ifdef SIGRTMIN
+  signals.insert(signals.end(), {SIGRTMIN, SIGRTMIN + 5, SIGRTMAX});
+#endif
+  bool highest_refused = false;
   for (const int s : signals) {
     SignalWatch watch;
-    ASSERT_EQ(raise(s), 0);
+    const int raised = raise(s);
+#ifdef SIGRTMAX
+    // qemu-user keeps the highest real-time signal for itself, and refuses to raise it.
+    if (s == SIGRTMAX && raised != 0 && errno == EINVAL) {
+      highest_refused = true;
+      continue;
+    }
+#endif
+    ASSERT_EQ(raised, 0) << strsignal(s);
     EXPECT_EQ(watch.ending_signal(), s) << strsignal(s);
     EXPECT_TRUE(WakeFdReadable(watch)) << strsignal(s);
     watch.Drain();
     EXPECT_FALSE(WakeFdReadable(watch)) << strsignal(s);
     raise(SIGTERM);  // a later one does not replace the first
     EXPECT_EQ(watch.ending_signal(), s) << strsignal(s);
+  }
+  if (highest_refused) {
+    GTEST_SKIP() << "the highest real-time signal cannot be raised here (qemu-user keeps it "
+                    "for itself); every other ending signal passed";
   }
 }
 
