@@ -91,3 +91,16 @@ FUZZ_SECONDS ?= 60
 fuzz:
 	@$(NEEDS) fuzz
 	FUZZ_SECONDS=$(FUZZ_SECONDS) fuzz/run.sh
+
+# ---- Other targets, compilers and C++ libraries --------------------------------------------
+# make cross TARGET=armhf|aarch64|i386|s390x: the program and its unit tests with Debian's cross
+# compiler, the tests run under qemu-user, in build-$(TARGET) (cmake/$(TARGET).cmake). The
+# end-to-end tests drive the host's terminals and are left to the native build.
+.PHONY: cross test-libcxx test-portable release
+TARGET ?= armhf
+cross:
+	@$(NEEDS) cross-$(TARGET)
+	cmake -S . -B build-$(TARGET) -DCMAKE_TOOLCHAIN_FILE=cmake/$(TARGET).cmake \
+	  -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
+	cmake --build build-$(TARGET) -j $(JOBS) --target grixzarn grixzarn_tests
+	$(call run_ctest,build-$(TARGET))

@@ -2,7 +2,7 @@
 # What a make command needs, checked before it starts: for each thing missing, one line with
 # the Debian packages that bring it, then a failure. Silent when all is there. The README's
 # "What each command needs" lists the same packages.
-#   tests/tools/needs.sh COMMAND...   (build, run, test, test-sanitize, fuzz, bench, package)
+#   tests/tools/needs.sh COMMAND...   (build, run, test, test-sanitize, fuzz, bench, package, cross-TARGET)
 set -u
 
 missing=0
@@ -61,11 +61,27 @@ check() {
       have "$cxx" && ! compiles ncurses.h && lack ncurses libncurses-dev
       have "$cxx" && ! compiles benchmark/benchmark.h && lack "Google Benchmark" libbenchmark-dev
       ;;
+    cross-*)  # the unit tests of another target, under qemu-user
+      local target="${command#cross-}" triple qemu
+      case "$target" in
+        armhf) triple=arm-linux-gnueabihf qemu=arm ;;
+        aarch64) triple=aarch64-linux-gnu qemu=aarch64 ;;
+        i386) triple=i686-linux-gnu qemu=i386 ;;
+        s390x) triple=s390x-linux-gnu qemu=s390x ;;
+        *) echo "make cross: TARGET is one of armhf, aarch64, i386, s390x" >&2; exit 2 ;;
+      esac
+      command=cross
+      have cmake || lack cmake cmake
+      have python3 || lack python3 python3
+      have "$triple-g++" || lack "$triple-g++" "g++-$triple"
+      have "qemu-$qemu" || lack "qemu-$qemu" qemu-user
+      [ -f /usr/src/googletest/CMakeLists.txt ] || lack "GoogleTest's sources" libgtest-dev
+      ;;
     package)
       build_tools
       have dpkg-deb || lack dpkg-deb dpkg
       ;;
-    *) echo "usage: $0 build|run|test|test-sanitize|fuzz|bench|package..." >&2; exit 2 ;;
+    *) echo "usage: $0 build|run|test|test-sanitize|fuzz|bench|package|cross-TARGET..." >&2; exit 2 ;;
   esac
 }
 
