@@ -27,7 +27,8 @@ std::function<bool(const FileCallSeen&)> Creating(std::string_view name_suffix) 
 }
 
 int FaultInjector::CountOf(FileCall call) const {
-  return static_cast<int>(std::ranges::count(calls_, call, &FileCallSeen::call));
+  return static_cast<int>(std::count_if(calls_.begin(), calls_.end(),
+                                       [&](const FileCallSeen& seen) { return seen.call == call; }));
 }
 
 FaultInjector::Armed* FaultInjector::Meet(FileCallSeen call) {

@@ -21,7 +21,8 @@ constexpr int kMostLinkHops = 32;  // beyond this a chain of links counts as a l
 
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
   const auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-  return std::ranges::equal(a, b, [&](char x, char y) { return fold(x) == fold(y); });
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [&](char x, char y) { return fold(x) == fold(y); });
 }
 
 [[noreturn]] void Raise(RunErrorCode code, CallSite where) { throw RunError(code, where); }
@@ -249,10 +250,11 @@ std::string FileServices::PathOf(std::string_view name) {
   std::vector<std::string> names;
   std::string found(name);
   if (file_system_.ListDirectory(directory_, names) == 0 &&
-      std::ranges::find(names, name) == names.end()) {
-    std::ranges::sort(names);  // the same choice on every run
-    const auto match = std::ranges::find_if(
-        names, [&](const std::string& entry) { return SameNameIgnoringCase(entry, name); });
+      std::find(names.begin(), names.end(), name) == names.end()) {
+    std::sort(names.begin(), names.end());  // the same choice on every run
+    const auto match = std::find_if(names.begin(), names.end(), [&](const std::string& entry) {
+      return SameNameIgnoringCase(entry, name);
+    });
     if (match != names.end()) found = *match;
   }
   return directory_ + "/" + found;

@@ -241,7 +241,7 @@ bool OutputReplacement::GiveAttributes(int old_descriptor, int new_descriptor) {
   std::string value, made;
   for (const std::string_view unlisted : kUnlistedAttributes) {
     const std::string name(unlisted);
-    if (std::ranges::find(old_names, name) == old_names.end() &&
+    if (std::find(old_names.begin(), old_names.end(), name) == old_names.end() &&
         fs.GetAttribute(old_descriptor, name, value) == 0) {
       old_names.push_back(name);
     }
@@ -259,7 +259,7 @@ bool OutputReplacement::GiveAttributes(int old_descriptor, int new_descriptor) {
     return NoAttributesHere(-listed);
   }
   for (const std::string& name : new_names) {
-    if (std::ranges::find(old_names, name) == old_names.end() &&
+    if (std::find(old_names.begin(), old_names.end(), name) == old_names.end() &&
         fs.RemoveAttribute(new_descriptor, name) < 0) {
       return false;
     }

@@ -258,7 +258,7 @@ TEST(OutputReplacement, ClearsOnlyItsOwnLeftoversThatNoLiveSaveHolds) {
     if (entry.old) MakeOld(path);
     if (entry.stays) staying.push_back(entry.name);
   }
-  std::ranges::sort(staying);
+  std::sort(staying.begin(), staying.end());
 
   WriteOutput(bench.files);
   EXPECT_EQ(bench.directory.Names(), staying);
@@ -275,7 +275,7 @@ TEST(OutputReplacement, NamesNeverRunOutAndAClashOnlyCostsAnotherName) {
     names.push_back(".HOLLENT.CFG." + std::to_string(n) + ".new");
     bench.directory.WriteFile(names.back(), "left behind");
   }
-  std::ranges::sort(names);
+  std::sort(names.begin(), names.end());
   const ino_t before = StatusOf(bench.directory.PathOf(kName)).st_ino;
   bench.faults.Inject({FileCall::kOpen, EEXIST, Creating(".new")});
 
@@ -298,11 +298,13 @@ TEST(OutputReplacement, TheDirectoryIsSyncedAfterTheRenameSoTheNewNameSurvivesAP
   bench.directory.WriteFile(kName, kOld);
   WriteOutput(bench.files);
   const auto& calls = bench.faults.calls();
-  const auto opened = std::ranges::find_if(calls, [&](const FileCallSeen& call) {
+  const auto opened = std::find_if(calls.begin(), calls.end(), [&](const FileCallSeen& call) {
     return call.call == FileCall::kOpen && call.path == bench.directory.path() &&
            (call.flags & O_DIRECTORY) != 0;
   });
-  const auto rename = std::ranges::find(calls, FileCall::kRename, &FileCallSeen::call);
+  const auto rename = std::find_if(calls.begin(), calls.end(), [](const FileCallSeen& call) {
+    return call.call == FileCall::kRename;
+  });
   ASSERT_NE(rename, calls.end());
   EXPECT_LT(opened, rename) << "the directory is opened before anything is written";
   EXPECT_TRUE(std::any_of(rename, calls.end(), [&](const FileCallSeen& call) {
