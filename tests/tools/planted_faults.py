@@ -57,7 +57,7 @@ FAULTS = [
     Fault("the record goes out whole at offset 0", "src/settings/settings_store.cpp",
           "constexpr std::uint64_t kRecordOffset = 0;", "constexpr std::uint64_t kRecordOffset = 1;"),
     Fault("an existing file in another letter case is used", "src/console/files/file_services.cpp",
-          "std::ranges::find(names, name) == names.end()) {", "false) {"),
+          "std::find(names.begin(), names.end(), name) == names.end()) {", "false) {"),
     Fault("a record write that fails part way puts the old bytes back",
           "src/console/files/overwritten_bytes.cpp",
           "const ssize_t result = file_system.WriteAt(descriptor, rest.data(), rest.size(), offset);",
