@@ -96,7 +96,7 @@ fuzz:
 # make cross TARGET=armhf|aarch64|i386|s390x: the program and its unit tests with Debian's cross
 # compiler, the tests run under qemu-user, in build-$(TARGET) (cmake/$(TARGET).cmake). The
 # end-to-end tests drive the host's terminals and are left to the native build.
-.PHONY: cross test-libcxx test-portable release
+.PHONY: cross test-clang test-libcxx test-portable release
 TARGET ?= armhf
 cross:
 	@$(NEEDS) cross-$(TARGET)
@@ -104,3 +104,20 @@ cross:
 	  -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
 	cmake --build build-$(TARGET) -j $(JOBS) --target grixzarn grixzarn_tests
 	$(call run_ctest,build-$(TARGET))
+
+# make test-clang: the whole suite built with clang over libstdc++, in build-clang; make
+# test-libcxx: with clang over LLVM's libc++ (as FreeBSD and macOS have it), in build-libcxx.
+CLANG_CXX ?= clang++
+test-clang:
+	@CXX=$(CLANG_CXX) $(NEEDS) test
+	cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=$(CLANG_CXX) \
+	  $(CMAKE_FLAGS) >/dev/null
+	cmake --build build-clang -j $(JOBS)
+	$(call run_ctest,build-clang)
+
+test-libcxx:
+	@CXX=$(CLANG_CXX) $(NEEDS) test-libcxx
+	cmake -S . -B build-libcxx -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=$(CLANG_CXX) \
+	  -DGRIXZARN_LIBCXX=ON $(CMAKE_FLAGS) >/dev/null
+	cmake --build build-libcxx -j $(JOBS)
+	$(call run_ctest,build-libcxx)

@@ -2,7 +2,7 @@
 # What a make command needs, checked before it starts: for each thing missing, one line with
 # the Debian packages that bring it, then a failure. Silent when all is there. The README's
 # "What each command needs" lists the same packages.
-#   tests/tools/needs.sh COMMAND...   (build, run, test, test-sanitize, fuzz, bench, package, cross-TARGET)
+#   tests/tools/needs.sh COMMAND...   (build, run, test, test-sanitize, fuzz, bench, package, test-libcxx, cross-TARGET)
 set -u
 
 missing=0
@@ -61,6 +61,14 @@ check() {
       have "$cxx" && ! compiles ncurses.h && lack ncurses libncurses-dev
       have "$cxx" && ! compiles benchmark/benchmark.h && lack "Google Benchmark" libbenchmark-dev
       ;;
+    test-libcxx)  # clang over LLVM's C++ library, GoogleTest built from its sources
+      build_tools
+      have python3 || lack python3 python3
+      have tmux || lack tmux tmux
+      have "$cxx" && ! printf '#include <vector>\n' |
+        "$cxx" -std=c++20 -stdlib=libc++ -x c++ -E - >/dev/null 2>&1 && lack libc++ "libc++-dev libc++abi-dev"
+      [ -f /usr/src/googletest/CMakeLists.txt ] || lack "GoogleTest's sources" libgtest-dev
+      ;;
     cross-*)  # the unit tests of another target, under qemu-user
       local target="${command#cross-}" triple qemu
       case "$target" in
@@ -81,7 +89,7 @@ check() {
       build_tools
       have dpkg-deb || lack dpkg-deb dpkg
       ;;
-    *) echo "usage: $0 build|run|test|test-sanitize|fuzz|bench|package|cross-TARGET..." >&2; exit 2 ;;
+    *) echo "usage: $0 build|run|test|test-sanitize|fuzz|bench|package|test-libcxx|cross-TARGET..." >&2; exit 2 ;;
   esac
 }
 
