@@ -47,6 +47,13 @@ FaultInjector::Armed* FaultInjector::Meet(FileCallSeen call) {
   return nullptr;
 }
 
+int FaultInjector::ListDirectory(const std::string& path, std::vector<std::string>& names) {
+  const Armed* armed = Meet({FileCall::kListDirectory, path});
+  if (killed_) return -EIO;
+  const int listed = inner_.ListDirectory(path, names);
+  return armed == nullptr || listed < 0 ? listed : -armed->fault.error;
+}
+
 void FaultInjector::Die() {
   for (const auto& [fd, path] : open_paths_) (void)inner_.Close(fd);
   open_paths_.clear();

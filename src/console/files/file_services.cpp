@@ -91,7 +91,7 @@ int FileServices::OpenForRandomAccess(const std::string& path, OpenFile& file,
 }
 
 FileHandle FileServices::OpenRandom(std::string_view name, CallSite where) {
-  const std::string path = PathOf(name);
+  const std::string path = PathOf(name, OpenMode::kRandom, where);
   for (const auto& [number, lock] : locks_) {
     if (lock.path != path) continue;
     OpenFile file;
@@ -119,7 +119,7 @@ FileHandle FileServices::OpenRandom(std::string_view name, CallSite where) {
 }
 
 FileHandle FileServices::OpenOutput(std::string_view name, CallSite where) {
-  const std::string target = LinkTarget(PathOf(name), where);
+  const std::string target = LinkTarget(PathOf(name, OpenMode::kOutput, where), where);
   RefuseIfNotRegular(target, where);
   OpenFile file;
   file.path = target;
@@ -200,7 +200,9 @@ void FileServices::CloseAllOpenFiles(const std::function<void(const RunError&)>&
 }
 
 FileLock FileServices::Lock(std::string_view name, const LockWait& wait) {
-  const std::string path = PathOf(name);
+  // Without a listing there is no lock either; the save's own opening then reports why.
+  std::string path;
+  if (FindPath(name, path) < 0) return {};
   struct stat status{};
   if (file_system_.Stat(path, status) == 0 && !S_ISREG(status.st_mode)) return {};
   HeldLock lock{path, {}};
@@ -244,20 +246,30 @@ void FileServices::Unlock(int number) {
 }
 
 // The entry of the directory that carries the name in any letter case, the name exactly as
-// given preferred; the name as given when there is none (or the directory cannot be read,
-// and opening will tell why).
-std::string FileServices::PathOf(std::string_view name) {
+// given preferred; the name as given when there is none. A listing that fails, even part way,
+// is no proof that there is none: taken as one, it would make a new empty data file beside
+// the user's own in another letter case.
+int FileServices::FindPath(std::string_view name, std::string& path) {
   std::vector<std::string> names;
+  if (const int listed = file_system_.ListDirectory(directory_, names); listed < 0) return listed;
   std::string found(name);
-  if (file_system_.ListDirectory(directory_, names) == 0 &&
-      std::find(names.begin(), names.end(), name) == names.end()) {
+  if (std::find(names.begin(), names.end(), name) == names.end()) {
     std::sort(names.begin(), names.end());  // the same choice on every run
     const auto match = std::find_if(names.begin(), names.end(), [&](const std::string& entry) {
       return SameNameIgnoringCase(entry, name);
     });
     if (match != names.end()) found = *match;
   }
-  return directory_ + "/" + found;
+  path = directory_ + "/" + found;
+  return 0;
+}
+
+std::string FileServices::PathOf(std::string_view name, OpenMode mode, CallSite where) {
+  std::string path;
+  if (const int found = FindPath(name, path); found < 0) {
+    Raise({FileStep::kList, -found}, mode, where);
+  }
+  return path;
 }
 
 // The file a chain of symbolic links ends at, which need not exist yet.

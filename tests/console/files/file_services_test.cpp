@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <string>
 #include <string_view>
@@ -143,6 +144,43 @@ TEST(FileServices, PrefersTheExactNameOverOtherLetterCases) {
     EXPECT_EQ(bench.directory.ReadFile("HOLLENT.CFG"), kOld);
     EXPECT_EQ(bench.directory.ReadFile("hollent.cfg"), kOld);
   }
+}
+
+// A listing that fails, even part way, may hide the user's file in another letter case: it
+// fails the opening as the system's error says, and no file is made in its place.
+TEST(FileServices, AFolderThatCannotBeListedFailsTheOpeningAndMakesNoFile) {
+  struct Case {
+    int error;
+    std::string_view random, output;  // the messages of each way of opening
+  };
+  for (const Case& c : {Case{EIO, "Device I/O error", "Device I/O error"},
+                        Case{EOVERFLOW, "Path/File access error", "Too many files"},
+                        Case{ENOENT, "Path not found", "Path not found"}}) {
+    for (const bool random : {true, false}) {
+      SCOPED_TRACE(std::string(strerror(c.error)) + (random ? ", random" : ", output"));
+      FileTestBench bench;
+      bench.directory.WriteFile("hollent.cfg", kOld);
+      bench.faults.Inject({FileCall::kListDirectory, c.error});
+      const auto failure = FailureOf([&] {
+        if (random) {
+          (void)bench.files.OpenRandom(kName);
+        } else {
+          (void)bench.files.OpenOutput(kName);
+        }
+      });
+      ASSERT_TRUE(failure) << "opened without knowing what the folder holds";
+      EXPECT_EQ(failure->message(), random ? c.random : c.output);
+      EXPECT_EQ(failure->cause(), (RunErrorCause{"list", c.error}));
+      EXPECT_EQ(bench.directory.Names(), std::vector<std::string>{"hollent.cfg"});
+      EXPECT_EQ(bench.directory.ReadFile("hollent.cfg"), kOld);
+      EXPECT_EQ(bench.files.open_file_count(), 0u);
+    }
+  }
+  FileTestBench bench;  // a lock then takes nothing: the save's opening says why
+  bench.directory.WriteFile("hollent.cfg", kOld);
+  bench.faults.Inject({FileCall::kListDirectory, EIO});
+  EXPECT_FALSE(bench.files.Lock(kName, NeverWaits).held());
+  EXPECT_EQ(bench.directory.Names(), std::vector<std::string>{"hollent.cfg"});
 }
 
 TEST(FileServices, APositionedWriteThatFailsPartWayPutsTheOldBytesBack) {
