@@ -121,3 +121,13 @@ test-libcxx:
 	  -DGRIXZARN_LIBCXX=ON $(CMAKE_FLAGS) >/dev/null
 	cmake --build build-libcxx -j $(JOBS)
 	$(call run_ctest,build-libcxx)
+
+# make test-portable: the whole suite with every portable way forced (cmake/platform_ways.cmake:
+# the ways macOS and the BSDs take, where Linux has its own), in build-portable.
+PORTABLE_FLAGS = -DGRIXZARN_RANDOM=urandom -DGRIXZARN_XATTR=none -DGRIXZARN_PIPE=fcntl \
+  -DGRIXZARN_WAIT=select -DGRIXZARN_REALTIME_SIGNALS=OFF
+test-portable:
+	@$(NEEDS) test
+	cmake -S . -B build-portable -DCMAKE_BUILD_TYPE=Release $(PORTABLE_FLAGS) $(CMAKE_FLAGS) >/dev/null
+	cmake --build build-portable -j $(JOBS)
+	$(call run_ctest,build-portable)

@@ -248,7 +248,7 @@ bool OutputReplacement::GiveAttributes(int old_descriptor, int new_descriptor) {
   }
   for (const std::string& name : old_names) {
     if (const int got = fs.GetAttribute(old_descriptor, name, value); got < 0) {
-      if (got == -ENODATA) continue;  // removed meanwhile
+      if (got == -kNoSuchAttribute) continue;  // removed meanwhile
       return false;
     }
     if (fs.GetAttribute(new_descriptor, name, made) == 0 && made == value) continue;

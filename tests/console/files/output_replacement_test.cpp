@@ -65,9 +65,15 @@ struct ReplaceCase {
 
 constexpr std::string_view kAttribute = "user.grixzarn-test";
 
+// The file system keeps user attributes, and this build reads them (not one built without).
 bool AttributesWork(const std::string& path) {
-  return ::setxattr(path.c_str(), "user.probe", "1", 1, 0) == 0 &&
-         ::removexattr(path.c_str(), "user.probe") == 0;
+  if (::setxattr(path.c_str(), "user.probe", "1", 1, 0) != 0) return false;
+  PosixFileSystem system;
+  std::vector<std::string> names;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const bool read = fd >= 0 && system.ListAttributes(fd, names) == 0 && !names.empty();
+  if (fd >= 0) ::close(fd);
+  return ::removexattr(path.c_str(), "user.probe") == 0 && read;
 }
 
 std::optional<std::string> AttributeOf(const std::string& path) {
@@ -138,7 +144,8 @@ TEST(OutputReplacement, ReplacesOnlyWhereTheNewFileKeepsAllTheOldOneHad) {
     FileTestBench bench;
     bench.directory.WriteFile(kName, kOld);
     if (c.needs_attributes && !AttributesWork(bench.directory.PathOf(kName))) {
-      std::cout << "  (skipped, no user attributes in " << bench.directory.path() << ": "
+      std::cout << "  (skipped, no user attributes in " << bench.directory.path()
+                << " or none read by this build: "
                 << c.situation << ")\n";
       continue;
     }

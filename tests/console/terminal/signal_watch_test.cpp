@@ -18,8 +18,21 @@ bool WakeFdReadable(const SignalWatch& watch) {
   return poll(&in, 1, 0) == 1;
 }
 
+// Raises `s` with a watch installed: the first ending signal is kept, a later one does not
+// replace it, and the wake pipe tells of it until drained.
+void ExpectAnEndingAtTheNextWait(int s) {
+  SignalWatch watch;
+  ASSERT_EQ(raise(s), 0) << strsignal(s);
+  EXPECT_EQ(watch.ending_signal(), s) << strsignal(s);
+  EXPECT_TRUE(WakeFdReadable(watch)) << strsignal(s);
+  watch.Drain();
+  EXPECT_FALSE(WakeFdReadable(watch)) << strsignal(s);
+  raise(SIGTERM);
+  EXPECT_EQ(watch.ending_signal(), s) << strsignal(s);
+}
+
 TEST(SignalWatch, EverySignalThatWouldEndTheProcessIsAnEndingAtTheNextWait) {
-  std::vector<int> signals{SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2,
+  std::vector<int> signals{SIGHUP,  SIGINT,    SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2,
                            SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGSYS};
 #ifdef SIGPWR
   signals.push_back(SIGPWR);
@@ -27,32 +40,28 @@ TEST(SignalWatch, EverySignalThatWouldEndTheProcessIsAnEndingAtTheNextWait) {
 #ifdef SIGSTKFLT
   signals.push_back(SIGSTKFLT);
 #endif
+  for (const int s : signals) ExpectAnEndingAtTheNextWait(s);
+}
+
+TEST(SignalWatch, TheRealTimeSignalsAreEndingsToo) {
 #ifdef SIGRTMIN
-  signals.insert(signals.end(), {SIGRTMIN, SIGRTMIN + 5, SIGRTMAX});
-#endif
-  bool highest_refused = false;
-  for (const int s : signals) {
+  if (!SignalWatch::WatchesRealTimeSignals()) {
+    GTEST_SKIP() << "built without the real-time signals (GRIXZARN_REALTIME_SIGNALS=OFF)";
+  }
+  for (const int s : {SIGRTMIN, SIGRTMIN + 5}) ExpectAnEndingAtTheNextWait(s);
+  {
     SignalWatch watch;
-    const int raised = raise(s);
-#ifdef SIGRTMAX
     // qemu-user keeps the highest real-time signal for itself, and refuses to raise it.
-    if (s == SIGRTMAX && raised != 0 && errno == EINVAL) {
-      highest_refused = true;
-      continue;
+    if (raise(SIGRTMAX) != 0 && errno == EINVAL) {
+      GTEST_SKIP() << "the highest real-time signal cannot be raised here (qemu-user keeps it "
+                      "for itself); the others passed";
     }
+  }
+  ExpectAnEndingAtTheNextWait(SIGRTMAX);
+#else
+  EXPECT_FALSE(SignalWatch::WatchesRealTimeSignals());
+  GTEST_SKIP() << "the system has no real-time signals";
 #endif
-    ASSERT_EQ(raised, 0) << strsignal(s);
-    EXPECT_EQ(watch.ending_signal(), s) << strsignal(s);
-    EXPECT_TRUE(WakeFdReadable(watch)) << strsignal(s);
-    watch.Drain();
-    EXPECT_FALSE(WakeFdReadable(watch)) << strsignal(s);
-    raise(SIGTERM);  // a later one does not replace the first
-    EXPECT_EQ(watch.ending_signal(), s) << strsignal(s);
-  }
-  if (highest_refused) {
-    GTEST_SKIP() << "the highest real-time signal cannot be raised here (qemu-user keeps it "
-                    "for itself); every other ending signal passed";
-  }
 }
 
 TEST(SignalWatch, StopsContinuesAndResizesAreTakenOnce) {
