@@ -96,7 +96,7 @@ fuzz:
 # make cross TARGET=armhf|aarch64|i386|s390x: the program and its unit tests with Debian's cross
 # compiler, the tests run under qemu-user, in build-$(TARGET) (cmake/$(TARGET).cmake). The
 # end-to-end tests drive the host's terminals and are left to the native build.
-.PHONY: cross test-clang test-libcxx test-portable release
+.PHONY: cross test-clang test-libcxx test-portable release clean-other-builds
 TARGET ?= armhf
 cross:
 	@$(NEEDS) cross-$(TARGET)
@@ -131,3 +131,9 @@ test-portable:
 	cmake -S . -B build-portable -DCMAKE_BUILD_TYPE=Release $(PORTABLE_FLAGS) $(CMAKE_FLAGS) >/dev/null
 	cmake --build build-portable -j $(JOBS)
 	$(call run_ctest,build-portable)
+
+# `make clean` also removes the build folders of the other targets, compilers and releases.
+clean: clean-other-builds
+clean-other-builds:
+	rm -rf build-armhf build-aarch64 build-i386 build-s390x build-clang build-libcxx \
+	  build-portable build-release build-release-*

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "file_test_bench.h"
+#include "support/emulation.h"
 
 namespace grixzarn {
 namespace {
@@ -230,6 +231,7 @@ TEST(FileServices, AWriteOnlyFileGetsItsOldLengthBackWhereItsBytesCannotBeRead) 
 // A real file-size limit, in a child process (the limit is the process's), with SIGXFSZ
 // ignored so that the write fails instead of ending the process.
 TEST(FileServices, AWriteBeyondTheFileSizeLimitLeavesTheOldBytes) {
+  GRIXZARN_SKIP_WHERE_FORK_HANGS();
   FileTestBench bench;
   bench.directory.WriteFile("GRIXZARN.DAT", "0123456789");
   const pid_t child = ::fork();
@@ -277,6 +279,7 @@ bool LockIsFree(const std::string& path) {
 }
 
 TEST(FileServices, ALockHoldsUntilItGoesOrItsProcessEnds) {
+  GRIXZARN_SKIP_WHERE_FORK_HANGS();
   FileTestBench bench;
   const std::string path = bench.directory.PathOf("GRIXZARN.DAT");
   {

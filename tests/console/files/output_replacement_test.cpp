@@ -24,6 +24,7 @@
 
 #include "console/files/file_services.h"
 #include "file_test_bench.h"
+#include "support/emulation.h"
 #include "support/memory_file_system.h"
 
 namespace grixzarn {
@@ -176,6 +177,7 @@ TEST(OutputReplacement, ReplacesOnlyWhereTheNewFileKeepsAllTheOldOneHad) {
 // directory shared and sticky, open to all, or closed to new files. Each way the file is
 // written in place and keeps its owner.
 TEST(OutputReplacement, AnotherUsersFileIsWrittenInPlaceAndKeepsItsOwner) {
+  GRIXZARN_SKIP_WHERE_FORK_HANGS();
   if (!RunningAsRoot()) GTEST_SKIP() << "needs root to act as a second user";
   for (const mode_t directory_mode : {mode_t{01777}, mode_t{0777}, mode_t{0555}}) {
     SCOPED_TRACE(directory_mode);
@@ -220,6 +222,7 @@ void MakeOld(const std::string& path) {
 // stays, however old. Where the lock cannot tell (names of earlier versions, which took
 // none), only an hour's age makes a leftover. Nothing of another pattern is touched.
 TEST(OutputReplacement, ClearsOnlyItsOwnLeftoversThatNoLiveSaveHolds) {
+  GRIXZARN_SKIP_WHERE_FORK_HANGS();
   FileTestBench bench;
   bench.directory.WriteFile(kName, kOld);
   const std::string ended = std::to_string(test_support::EndedProcessId());

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/terminal/child_process.h"
+#include "support/emulation.h"
 
 namespace grixzarn {
 namespace {
@@ -101,6 +102,7 @@ TEST(SignalWatch, PutsThePreviousHandlersBack) {
 }
 
 TEST(SignalWatch, StopNowStopsByTheDefaultActionAndKeepsTheHandlerForTheNextStop) {
+  GRIXZARN_SKIP_WHERE_FORK_HANGS();
   const pid_t child = test_support::StartChild([] {
     setpgid(0, 0);  // a group of its own, which its parent can continue
     SignalWatch watch;
