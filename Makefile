@@ -137,3 +137,25 @@ clean: clean-other-builds
 clean-other-builds:
 	rm -rf build-armhf build-aarch64 build-i386 build-s390x build-clang build-libcxx \
 	  build-portable build-release build-release-*
+
+# make release: for each of RELEASE_TARGETS one binary that runs on any glibc Linux of that
+# architecture without the C++ runtime installed (linked statically, stripped), named
+# grixzarn-<version>-linux-<target>, and their SHA-256 checksums, in build-release/. A target
+# other than the machine's own is cross-compiled (cmake/<target>.cmake).
+RELEASE_TARGETS ?= x86_64 aarch64 armhf
+VERSION := $(shell sed -n 's/^project.grixzarn VERSION //p' CMakeLists.txt | cut -d' ' -f1)
+HOST_ARCH := $(shell uname -m)
+release:
+	@$(NEEDS) $(foreach t,$(RELEASE_TARGETS),release-$(t))
+	rm -rf build-release && mkdir -p build-release
+	@set -e; for target in $(RELEASE_TARGETS); do \
+	  toolchain=; [ "$$target" = "$(HOST_ARCH)" ] || \
+	    toolchain=-DCMAKE_TOOLCHAIN_FILE=cmake/$$target.cmake; \
+	  echo "release for $$target"; rm -rf build-release-$$target; \
+	  cmake -S . -B build-release-$$target $$toolchain -DCMAKE_BUILD_TYPE=Release \
+	    -DBUILD_TESTING=OFF -DGRIXZARN_STATIC=ON $(CMAKE_FLAGS) >/dev/null; \
+	  cmake --build build-release-$$target -j $(JOBS) --target grixzarn; \
+	  cp build-release-$$target/grixzarn build-release/grixzarn-$(VERSION)-linux-$$target; \
+	done
+	cp docs/copyright build-release/copyright
+	cd build-release && sha256sum grixzarn-$(VERSION)-linux-* > SHA256SUMS && cat SHA256SUMS

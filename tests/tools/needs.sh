@@ -2,7 +2,7 @@
 # What a make command needs, checked before it starts: for each thing missing, one line with
 # the Debian packages that bring it, then a failure. Silent when all is there. The README's
 # "What each command needs" lists the same packages.
-#   tests/tools/needs.sh COMMAND...   (build, run, test, test-sanitize, fuzz, bench, package, test-libcxx, cross-TARGET)
+#   tests/tools/needs.sh COMMAND...   (build, run, test, test-sanitize, fuzz, bench, package, test-libcxx, cross-TARGET, release-TARGET)
 set -u
 
 missing=0
@@ -69,6 +69,22 @@ check() {
         "$cxx" -std=c++20 -stdlib=libc++ -x c++ -E - >/dev/null 2>&1 && lack libc++ "libc++-dev libc++abi-dev"
       [ -f /usr/src/googletest/CMakeLists.txt ] || lack "GoogleTest's sources" libgtest-dev
       ;;
+    release-*)  # a static release binary of a target: its compiler, the machine's own or a cross one
+      local target="${command#release-}" triple
+      command=release
+      have cmake || lack cmake cmake
+      if [ "$target" = "$(uname -m)" ]; then
+        build_tools
+      else
+        case "$target" in
+          x86_64) triple=x86-64-linux-gnu ;;
+          armhf) triple=arm-linux-gnueabihf ;;
+          aarch64) triple=aarch64-linux-gnu ;;
+          *) echo "make release: RELEASE_TARGETS are among x86_64, aarch64, armhf" >&2; exit 2 ;;
+        esac
+        have "${triple/x86-64/x86_64}-g++" || lack "${triple/x86-64/x86_64}-g++" "g++-$triple"
+      fi
+      ;;
     cross-*)  # the unit tests of another target, under qemu-user
       local target="${command#cross-}" triple qemu
       case "$target" in
@@ -89,7 +105,7 @@ check() {
       build_tools
       have dpkg-deb || lack dpkg-deb dpkg
       ;;
-    *) echo "usage: $0 build|run|test|test-sanitize|fuzz|bench|package|test-libcxx|cross-TARGET..." >&2; exit 2 ;;
+    *) echo "usage: $0 build|run|test|test-sanitize|fuzz|bench|package|test-libcxx|cross-TARGET|release-TARGET..." >&2; exit 2 ;;
   esac
 }
 
