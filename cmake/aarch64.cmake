@@ -1,10 +1,6 @@
-# Cross build for aarch64 Linux with Debian's aarch64-linux-gnu cross compiler; the tests run under
-# qemu-user (qemu-aarch64) with the target's libraries from /usr/aarch64-linux-gnu.
-set(CMAKE_SYSTEM_NAME Linux)
+# Cross build for 64-bit ARM Linux with Debian's aarch64-linux-gnu cross compiler; the tests run
+# under qemu-aarch64.
+set(GRIXZARN_TRIPLE aarch64-linux-gnu)
+set(GRIXZARN_QEMU aarch64)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
-set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
-set(CMAKE_FIND_ROOT_PATH /usr/aarch64-linux-gnu)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_CROSSCOMPILING_EMULATOR env;GRIXZARN_EMULATOR=qemu-aarch64;qemu-aarch64;-L;/usr/aarch64-linux-gnu)
+include(${CMAKE_CURRENT_LIST_DIR}/cross_linux.cmake)

@@ -21,87 +21,60 @@ set(GRIXZARN_PIPE "" CACHE STRING "pipe2 or fcntl (empty: found)")
 set(GRIXZARN_WAIT "" CACHE STRING "poll or select (empty: found)")
 set(GRIXZARN_REALTIME_SIGNALS "" CACHE STRING "ON or OFF (empty: found)")
 
-if(GRIXZARN_RANDOM STREQUAL "")
-  check_cxx_symbol_exists(getrandom sys/random.h GRIXZARN_HAS_GETRANDOM)
-  check_cxx_symbol_exists(arc4random_buf stdlib.h GRIXZARN_HAS_ARC4RANDOM)
-  if(GRIXZARN_HAS_GETRANDOM)
-    set(GRIXZARN_RANDOM_WAY getrandom)
-  elseif(GRIXZARN_HAS_ARC4RANDOM)
-    set(GRIXZARN_RANDOM_WAY arc4random)
-  else()
-    set(GRIXZARN_RANDOM_WAY urandom)
+# grixzarn_take_way(NAME CHECK WAY CHECK WAY ... FALLBACK): GRIXZARN_<NAME>_WAY becomes
+# GRIXZARN_<NAME> where that is set, else the WAY of the first CHECK that passed, else FALLBACK.
+function(grixzarn_take_way name)
+  set(ways ${ARGN})
+  list(POP_BACK ways way)
+  set(allowed ${way})
+  while(ways)
+    list(POP_BACK ways candidate check)
+    list(APPEND allowed ${candidate})
+    if(${check})
+      set(way ${candidate})
+    endif()
+  endwhile()
+  if(NOT GRIXZARN_${name} STREQUAL "")
+    set(way ${GRIXZARN_${name}})
   endif()
-else()
-  set(GRIXZARN_RANDOM_WAY ${GRIXZARN_RANDOM})
-endif()
+  if(NOT way IN_LIST allowed)
+    message(FATAL_ERROR "GRIXZARN_${name} is one of ${allowed}, not ${way}")
+  endif()
+  set(GRIXZARN_${name}_WAY ${way} PARENT_SCOPE)
+endfunction()
 
-if(GRIXZARN_XATTR STREQUAL "")
-  check_cxx_source_compiles("
-    #include <sys/types.h>
-    #include <sys/xattr.h>
-    int main() { return static_cast<int>(flistxattr(0, nullptr, 0)); }"
-    GRIXZARN_HAS_LINUX_XATTR)
-  check_cxx_source_compiles("
-    #include <sys/xattr.h>
-    int main() { return static_cast<int>(flistxattr(0, nullptr, 0, XATTR_NOFOLLOW)); }"
-    GRIXZARN_HAS_DARWIN_XATTR)
-  if(GRIXZARN_HAS_LINUX_XATTR)
-    set(GRIXZARN_XATTR_WAY linux)
-  elseif(GRIXZARN_HAS_DARWIN_XATTR)
-    set(GRIXZARN_XATTR_WAY darwin)
-  else()
-    set(GRIXZARN_XATTR_WAY none)
-  endif()
-else()
-  set(GRIXZARN_XATTR_WAY ${GRIXZARN_XATTR})
-endif()
+check_cxx_symbol_exists(getrandom sys/random.h GRIXZARN_HAS_GETRANDOM)
+check_cxx_symbol_exists(arc4random_buf stdlib.h GRIXZARN_HAS_ARC4RANDOM)
+grixzarn_take_way(RANDOM GRIXZARN_HAS_GETRANDOM getrandom GRIXZARN_HAS_ARC4RANDOM arc4random
+                  urandom)
 
-if(GRIXZARN_PIPE STREQUAL "")
-  check_cxx_source_compiles("
-    #include <fcntl.h>
-    #include <unistd.h>
-    int main() { int fds[2]; return pipe2(fds, O_CLOEXEC | O_NONBLOCK); }"
-    GRIXZARN_HAS_PIPE2)
-  if(GRIXZARN_HAS_PIPE2)
-    set(GRIXZARN_PIPE_WAY pipe2)
-  else()
-    set(GRIXZARN_PIPE_WAY fcntl)
-  endif()
-else()
-  set(GRIXZARN_PIPE_WAY ${GRIXZARN_PIPE})
-endif()
+check_cxx_source_compiles("
+  #include <sys/types.h>
+  #include <sys/xattr.h>
+  int main() { return static_cast<int>(flistxattr(0, nullptr, 0)); }" GRIXZARN_HAS_LINUX_XATTR)
+check_cxx_source_compiles("
+  #include <sys/xattr.h>
+  int main() { return static_cast<int>(flistxattr(0, nullptr, 0, XATTR_NOFOLLOW)); }"
+  GRIXZARN_HAS_DARWIN_XATTR)
+grixzarn_take_way(XATTR GRIXZARN_HAS_LINUX_XATTR linux GRIXZARN_HAS_DARWIN_XATTR darwin none)
 
-if(GRIXZARN_WAIT STREQUAL "")
-  if(CMAKE_SYSTEM_NAME STREQUAL "Darwin")
-    set(GRIXZARN_WAIT_WAY select)
-  else()
-    set(GRIXZARN_WAIT_WAY poll)
-  endif()
-else()
-  set(GRIXZARN_WAIT_WAY ${GRIXZARN_WAIT})
-endif()
+check_cxx_source_compiles("
+  #include <fcntl.h>
+  #include <unistd.h>
+  int main() { int fds[2]; return pipe2(fds, O_CLOEXEC | O_NONBLOCK); }" GRIXZARN_HAS_PIPE2)
+grixzarn_take_way(PIPE GRIXZARN_HAS_PIPE2 pipe2 fcntl)
 
-if(GRIXZARN_REALTIME_SIGNALS STREQUAL "")
-  check_cxx_symbol_exists(SIGRTMIN signal.h GRIXZARN_HAS_REALTIME_SIGNALS)
-  if(GRIXZARN_HAS_REALTIME_SIGNALS)
-    set(GRIXZARN_REALTIME_SIGNALS_WAY ON)
-  else()
-    set(GRIXZARN_REALTIME_SIGNALS_WAY OFF)
-  endif()
+# Whether poll takes terminals shows only when it runs; macOS's does not.
+if(CMAKE_SYSTEM_NAME STREQUAL "Darwin")
+  set(GRIXZARN_POLL_TAKES_TERMINALS OFF)
 else()
-  set(GRIXZARN_REALTIME_SIGNALS_WAY ${GRIXZARN_REALTIME_SIGNALS})
+  set(GRIXZARN_POLL_TAKES_TERMINALS ON)
 endif()
+grixzarn_take_way(WAIT GRIXZARN_POLL_TAKES_TERMINALS poll select)
 
-foreach(way RANDOM:getrandom|arc4random|urandom XATTR:linux|darwin|none PIPE:pipe2|fcntl
-            WAIT:poll|select REALTIME_SIGNALS:ON|OFF)
-  string(REPLACE ":" ";" parts ${way})
-  list(GET parts 0 name)
-  list(GET parts 1 allowed)
-  string(REPLACE "|" ";" allowed ${allowed})
-  if(NOT GRIXZARN_${name}_WAY IN_LIST allowed)
-    message(FATAL_ERROR "GRIXZARN_${name} is one of ${allowed}, not ${GRIXZARN_${name}_WAY}")
-  endif()
-endforeach()
+check_cxx_symbol_exists(SIGRTMIN signal.h GRIXZARN_HAS_REALTIME_SIGNALS)
+grixzarn_take_way(REALTIME_SIGNALS GRIXZARN_HAS_REALTIME_SIGNALS ON OFF)
+
 message(STATUS "Platform ways: random ${GRIXZARN_RANDOM_WAY}, attributes ${GRIXZARN_XATTR_WAY}, "
                "pipe ${GRIXZARN_PIPE_WAY}, wait ${GRIXZARN_WAIT_WAY}, "
                "real-time signals ${GRIXZARN_REALTIME_SIGNALS_WAY}")

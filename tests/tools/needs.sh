@@ -77,12 +77,12 @@ check() {
         build_tools
       else
         case "$target" in
-          x86_64) triple=x86-64-linux-gnu ;;
+          x86_64) triple=x86_64-linux-gnu ;;
           armhf) triple=arm-linux-gnueabihf ;;
           aarch64) triple=aarch64-linux-gnu ;;
           *) echo "make release: RELEASE_TARGETS are among x86_64, aarch64, armhf" >&2; exit 2 ;;
         esac
-        have "${triple/x86-64/x86_64}-g++" || lack "${triple/x86-64/x86_64}-g++" "g++-$triple"
+        have "$triple-g++" || lack "$triple-g++" "g++-${triple//_/-}"
       fi
       ;;
     cross-*)  # the unit tests of another target, under qemu-user
