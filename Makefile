@@ -116,7 +116,7 @@ test-clang:
 	$(call run_ctest,build-clang)
 
 test-libcxx:
-	@CXX=$(CLANG_CXX) $(NEEDS) test-libcxx
+	@CLANG_CXX=$(CLANG_CXX) $(NEEDS) test-libcxx
 	cmake -S . -B build-libcxx -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=$(CLANG_CXX) \
 	  -DGRIXZARN_LIBCXX=ON $(CMAKE_FLAGS) >/dev/null
 	cmake --build build-libcxx -j $(JOBS)

@@ -62,6 +62,7 @@ check() {
       have "$cxx" && ! compiles benchmark/benchmark.h && lack "Google Benchmark" libbenchmark-dev
       ;;
     test-libcxx)  # clang over LLVM's C++ library, GoogleTest built from its sources
+      cxx="${CLANG_CXX:-clang++}"
       build_tools
       have python3 || lack python3 python3
       have tmux || lack tmux tmux
