@@ -63,7 +63,8 @@ check() {
       ;;
     test-libcxx)  # clang over LLVM's C++ library, GoogleTest built from its sources
       cxx="${CLANG_CXX:-clang++}"
-      build_tools
+      have cmake || lack cmake cmake
+      have "$cxx" || lack "$cxx" clang
       have python3 || lack python3 python3
       have tmux || lack tmux tmux
       have "$cxx" && ! printf '#include <vector>\n' |
