@@ -140,8 +140,8 @@ clean-other-builds:
 
 # make release: for each of RELEASE_TARGETS one binary that runs on any glibc Linux of that
 # architecture without the C++ runtime installed (linked statically, stripped), named
-# grixzarn-<version>-linux-<target>, and their SHA-256 checksums, in build-release/. A target
-# other than the machine's own is cross-compiled (cmake/<target>.cmake).
+# grixzarn-<version>-linux-<target>, with their SHA-256 checksums and the licence, in
+# build-release/. A target other than the machine's own is cross-compiled (cmake/<target>.cmake).
 RELEASE_TARGETS ?= x86_64 aarch64 armhf
 VERSION := $(shell sed -n 's/^project.grixzarn VERSION //p' CMakeLists.txt | cut -d' ' -f1)
 HOST_ARCH := $(shell uname -m)
