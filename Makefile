@@ -91,3 +91,71 @@ FUZZ_SECONDS ?= 60
 fuzz:
 	@$(NEEDS) fuzz
 	FUZZ_SECONDS=$(FUZZ_SECONDS) fuzz/run.sh
+
+# ---- Other targets, compilers and C++ libraries --------------------------------------------
+# make cross TARGET=armhf|aarch64|i386|s390x: the program and its unit tests with Debian's cross
+# compiler, the tests run under qemu-user, in build-$(TARGET) (cmake/$(TARGET).cmake). The
+# end-to-end tests drive the host's terminals and are left to the native build.
+.PHONY: cross test-clang test-libcxx test-portable release clean-other-builds
+TARGET ?= armhf
+cross:
+	@$(NEEDS) cross-$(TARGET)
+	cmake -S . -B build-$(TARGET) -DCMAKE_TOOLCHAIN_FILE=cmake/$(TARGET).cmake \
+	  -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
+	cmake --build build-$(TARGET) -j $(JOBS) --target grixzarn grixzarn_tests
+	$(call run_ctest,build-$(TARGET))
+
+# make test-clang: the whole suite built with clang over libstdc++, in build-clang; make
+# test-libcxx: with clang over LLVM's libc++ (as FreeBSD and macOS have it), in build-libcxx.
+CLANG_CXX ?= clang++
+test-clang:
+	@CXX=$(CLANG_CXX) $(NEEDS) test
+	cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=$(CLANG_CXX) \
+	  $(CMAKE_FLAGS) >/dev/null
+	cmake --build build-clang -j $(JOBS)
+	$(call run_ctest,build-clang)
+
+test-libcxx:
+	@CLANG_CXX=$(CLANG_CXX) $(NEEDS) test-libcxx
+	cmake -S . -B build-libcxx -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=$(CLANG_CXX) \
+	  -DGRIXZARN_LIBCXX=ON $(CMAKE_FLAGS) >/dev/null
+	cmake --build build-libcxx -j $(JOBS)
+	$(call run_ctest,build-libcxx)
+
+# make test-portable: the whole suite with every portable way forced (cmake/platform_ways.cmake:
+# the ways macOS and the BSDs take, where Linux has its own), in build-portable.
+PORTABLE_FLAGS = -DGRIXZARN_RANDOM=urandom -DGRIXZARN_XATTR=none -DGRIXZARN_PIPE=fcntl \
+  -DGRIXZARN_WAIT=select -DGRIXZARN_REALTIME_SIGNALS=OFF
+test-portable:
+	@$(NEEDS) test
+	cmake -S . -B build-portable -DCMAKE_BUILD_TYPE=Release $(PORTABLE_FLAGS) $(CMAKE_FLAGS) >/dev/null
+	cmake --build build-portable -j $(JOBS)
+	$(call run_ctest,build-portable)
+
+# `make clean` also removes the build folders of the other targets, compilers and releases.
+clean: clean-other-builds
+clean-other-builds:
+	rm -rf build-armhf build-aarch64 build-i386 build-s390x build-clang build-libcxx \
+	  build-portable build-release build-release-*
+
+# make release: for each of RELEASE_TARGETS one binary that runs on any glibc Linux of that
+# architecture without the C++ runtime installed (linked statically, stripped), named
+# grixzarn-<version>-linux-<target>, with their SHA-256 checksums and the licence, in
+# build-release/. A target other than the machine's own is cross-compiled (cmake/<target>.cmake).
+RELEASE_TARGETS ?= x86_64 aarch64 armhf
+VERSION := $(shell sed -n 's/^project.grixzarn VERSION //p' CMakeLists.txt | cut -d' ' -f1)
+HOST_ARCH := $(shell uname -m)
+release:
+	@$(NEEDS) $(foreach t,$(RELEASE_TARGETS),release-$(t))
+	rm -rf build-release && mkdir -p build-release
+	@set -e; for target in $(RELEASE_TARGETS); do \
+	  toolchain=; [ "$$target" = "$(HOST_ARCH)" ] || \
+	    toolchain=-DCMAKE_TOOLCHAIN_FILE=cmake/$$target.cmake; \
+	  echo "release for $$target"; rm -rf build-release-$$target; \
+	  cmake -S . -B build-release-$$target $$toolchain -DCMAKE_BUILD_TYPE=Release \
+	    -DBUILD_TESTING=OFF -DGRIXZARN_STATIC=ON $(CMAKE_FLAGS) >/dev/null; \
+	  cmake --build build-release-$$target -j $(JOBS) --target grixzarn; \
+	  cp build-release-$$target/grixzarn build-release/grixzarn-$(VERSION)-linux-$$target; \
+	done
+	cp docs/copyright build-release/copyright
+	cd build-release && sha256sum grixzarn-$(VERSION)-linux-* > SHA256SUMS && cat SHA256SUMS

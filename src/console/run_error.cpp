@@ -67,12 +67,10 @@ void RunError::ComposeWhat() noexcept {
 
 ErrorAddress ErrorAddress::Of(const CallSite& where) {
   // The file's base name keeps the address independent of where the tree was built; the
-  // segment names the file, the offset the line and column within it.
+  // segment names the file, the offset the line within it.
   const std::uint32_t file = Fnv1a(BaseName(where.file_name()));
   const auto segment = static_cast<std::uint16_t>(file ^ (file >> 16));
-  const auto offset =
-      static_cast<std::uint16_t>(where.line() * 16u + (where.column() & 0x0Fu));
-  return {segment, offset};
+  return {segment, static_cast<std::uint16_t>(where.line())};
 }
 
 }  // namespace grixzarn

@@ -63,9 +63,9 @@ void WriteHostLine(TextTarget& file, const SettingsRecord& record) {
 // `saved_game_slot` is empty in the standard form.
 void WriteArgumentsLine(TextTarget& file, const SettingsRecord& record,
                         std::string_view saved_game_slot) {
-  const auto form = std::ranges::find_if(kArgumentsForms, [&](const ArgumentsForm& f) {
-    return record.DeathMatch == f.death_match;
-  });
+  const auto form =
+      std::find_if(kArgumentsForms.begin(), kArgumentsForms.end(),
+                   [&](const ArgumentsForm& f) { return record.DeathMatch == f.death_match; });
   if (form == kArgumentsForms.end()) return;
   Write(file, form->opening);
   WriteNumber(file, record.Episode);
@@ -101,7 +101,8 @@ void WriteStandardForm(TextTarget& file, const SettingsRecord& record) {
 
 // No banner; nothing at all unless SavedGame names a slot.
 void WriteLoadGameForm(TextTarget& file, const SettingsRecord& record) {
-  if (std::ranges::find(kSavedGameSlots, record.SavedGame.view()) == kSavedGameSlots.end()) {
+  if (std::find(kSavedGameSlots.begin(), kSavedGameSlots.end(), record.SavedGame.view()) ==
+      kSavedGameSlots.end()) {
     return;
   }
   WriteHostLine(file, record);

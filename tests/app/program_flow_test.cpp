@@ -23,6 +23,7 @@
 #include "console/fake_key_input.h"
 #include "console/files/file_test_directory.h"
 #include "console/screen_text.h"
+#include "support/emulation.h"
 #include "support/fault_injector.h"
 #include "support/printers.h"
 #include "support/sample_records.h"
@@ -375,6 +376,7 @@ TEST(ProgramFlow, OnceTheOtherCopyIsDoneTheQuitSavesBothFiles) {
 // file are each the old or the new one, the launch file never newer than the record, and the
 // next quit clears whatever the killed one left.
 TEST(ProgramFlow, AQuitKilledAtAnyFileCallLeavesWholeFilesAndTheNextQuitClearsTheRest) {
+  GRIXZARN_SKIP_WHERE_FORK_HANGS();
   const std::string old_launch = "an old launch file\r\n";
   const auto killed_keys = Keys({"g", "7777777", test_support::kEnterKey, "q"});
   const auto next_keys = Keys({"g", "1234567", test_support::kEnterKey, "q"});

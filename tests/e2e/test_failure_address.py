@@ -24,7 +24,7 @@ class FailureAddress(unittest.TestCase):
         decoded = subprocess.run([sys.executable, DECODER, report.group(0).decode()],
                                  capture_output=True, text=True, timeout=30)
         self.assertEqual(decoded.returncode, 0, decoded.stdout + decoded.stderr)
-        self.assertRegex(decoded.stdout, r"src/settings/settings_store\.cpp:\d+ .*OpenRandom",
+        self.assertRegex(decoded.stdout, r"src/settings/settings_store\.cpp:\d+: .*OpenRandom",
                          "the address names the store's opening of the data file")
 
 

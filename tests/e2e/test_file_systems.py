@@ -18,6 +18,10 @@ EDIT = b"g7777777\rq"
 ACL_ENTRY = "user:65534:rw-"
 ATTRIBUTE = ("user.grixzarn", b"kept")
 NTFS_BITS = "system.ntfs_attrib_be"
+# A build for a system without attribute calls (forced on Linux by make test-portable) keeps
+# none: what it does with them is not what these tests ask.
+NO_ATTRIBUTE_CALLS = os.environ.get("GRIXZARN_XATTR") == "none"
+NO_ATTRIBUTE_CALLS_REASON = "built without extended attribute calls (GRIXZARN_XATTR=none)"
 HIDDEN_AND_SYSTEM = b"\x00\x00\x00\x26"  # archive, system, hidden
 
 
@@ -152,6 +156,7 @@ class LaunchFileOnEachFileSystem(unittest.TestCase):
         print(f"\n  {kind}: {way}, mode {after.st_mode & 0o7777:o}", end="")
         return way
 
+    @unittest.skipIf(NO_ATTRIBUTE_CALLS, NO_ATTRIBUTE_CALLS_REASON)
     def test_posix_file_systems_keep_the_acl_the_attribute_and_the_mode(self):
         for kind in ("ext4", "tmpfs", "overlay"):
             with self.subTest(kind):
@@ -172,6 +177,7 @@ class LaunchFileOnEachFileSystem(unittest.TestCase):
                 folder, launch = self.prepared(kind)
                 self.assertEqual(self.quit_and_check(kind, folder, launch), "replaced")
 
+    @unittest.skipIf(NO_ATTRIBUTE_CALLS, NO_ATTRIBUTE_CALLS_REASON)
     def test_ntfs_keeps_the_hidden_and_system_bits(self):
         folder, launch = self.prepared("ntfs")
         os.setxattr(launch, NTFS_BITS, HIDDEN_AND_SYSTEM)

@@ -18,7 +18,8 @@ MANPAGE = os.path.join(ROOT, "docs", "grixzarn.1")
 VERSION = re.compile(rb"grixzarn \d+\.\d+\.\d+\n")
 # The C library, the C++ runtime and the pieces the toolchain always brings.
 RUNTIME_LIBRARIES = ("linux-vdso", "linux-gate", "ld-linux", "libc.so", "libm.so",
-                     "libstdc++.so", "libgcc_s.so")
+                     "libstdc++.so", "libgcc_s.so",
+                     "libc++.so", "libc++abi.so", "libunwind.so")  # LLVM's C++ runtime
 
 
 def has_build_tree():
@@ -122,7 +123,10 @@ class DebianPackage(unittest.TestCase):
                                  capture_output=True, text=True).stdout
         names = {part.split()[0] for part in depends.split(",") if part.strip()}
         self.assertTrue(names)
-        self.assertLessEqual(names, {"libc6", "libstdc++6", "libgcc-s1"})
+        # LLVM's runtime packages carry their version in the name (libc++1-14).
+        names = {re.sub(r"-[0-9]+$", "", name) for name in names}
+        self.assertLessEqual(names, {"libc6", "libstdc++6", "libgcc-s1",
+                                     "libc++1", "libc++abi1", "libunwind"})
 
 
 class ManualPage(unittest.TestCase):

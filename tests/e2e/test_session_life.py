@@ -186,12 +186,22 @@ def ending_signals():
     names = ["SIGUSR1", "SIGUSR2", "SIGALRM", "SIGVTALRM", "SIGPROF", "SIGXCPU", "SIGIO",
              "SIGPWR", "SIGSYS", "SIGSTKFLT"]
     found = [getattr(signal, n) for n in names if hasattr(signal, n)]
-    return found + [signal.SIGRTMIN, signal.SIGRTMAX]
+    return found + ([] if REALTIME_SIGNALS_LEFT_OUT else [signal.SIGRTMIN, signal.SIGRTMAX])
+
+
+# A build for a system without real-time signals (forced on Linux by make test-portable) leaves
+# them to their default action.
+REALTIME_SIGNALS_LEFT_OUT = os.environ.get("GRIXZARN_REALTIME_SIGNALS") == "OFF"
 
 
 @unittest.skipUnless(tmux_available(), "tmux is not installed")
 class SignalsFromOutside(unittest.TestCase):
     def test_every_signal_that_ends_the_process_gives_the_terminal_back_and_writes_nothing(self):
+        if REALTIME_SIGNALS_LEFT_OUT:
+            for left_out in (signal.SIGRTMIN, signal.SIGRTMAX):
+                with self.subTest(signal=left_out):
+                    self.skipTest("built without the real-time signals "
+                                  "(GRIXZARN_REALTIME_SIGNALS=OFF)")
         # One run for each signal, all started at once; the first one is sent at a prompt.
         runs = []
         try:

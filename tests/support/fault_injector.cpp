@@ -27,7 +27,8 @@ std::function<bool(const FileCallSeen&)> Creating(std::string_view name_suffix) 
 }
 
 int FaultInjector::CountOf(FileCall call) const {
-  return static_cast<int>(std::ranges::count(calls_, call, &FileCallSeen::call));
+  return static_cast<int>(std::count_if(calls_.begin(), calls_.end(),
+                                       [&](const FileCallSeen& seen) { return seen.call == call; }));
 }
 
 FaultInjector::Armed* FaultInjector::Meet(FileCallSeen call) {
@@ -44,6 +45,14 @@ FaultInjector::Armed* FaultInjector::Meet(FileCallSeen call) {
     }
   }
   return nullptr;
+}
+
+int FaultInjector::ListDirectory(const std::string& path, std::vector<std::string>& names) {
+  const Armed* armed = Meet({FileCall::kListDirectory, path});
+  if (killed_) return -EIO;
+  if (AtDescriptorLimit()) return -EMFILE;
+  const int listed = inner_.ListDirectory(path, names);
+  return armed == nullptr || listed < 0 ? listed : -armed->fault.error;
 }
 
 void FaultInjector::Die() {

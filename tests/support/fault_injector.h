@@ -141,11 +141,9 @@ class FaultInjector final : public FileSystem {
   int Unlink(const std::string& path) override {
     return Pass({FileCall::kUnlink, path}, [&] { return inner_.Unlink(path); });
   }
-  int ListDirectory(const std::string& path, std::vector<std::string>& names) override {
-    return Pass({FileCall::kListDirectory, path}, [&] {
-      return AtDescriptorLimit() ? -EMFILE : inner_.ListDirectory(path, names);
-    });
-  }
+  // A listing fails part way, as readdir does: the names read before the failure (here,
+  // all of them) are left in `names`.
+  int ListDirectory(const std::string& path, std::vector<std::string>& names) override;
   pid_t ProcessId() override { return acting_as_ != 0 ? acting_as_ : inner_.ProcessId(); }
   std::uint64_t UnpredictableNumber() override { return inner_.UnpredictableNumber(); }
 

@@ -165,7 +165,7 @@ int MemoryFileSystem::GetAttribute(int fd, const std::string& name, std::string&
   if (file == nullptr) return -EBADF;
   if (kind_ == FileSystemKind::kFatLike) return -ENOTSUP;
   const auto found = file->attributes.find(name);
-  if (found == file->attributes.end()) return -ENODATA;
+  if (found == file->attributes.end()) return -kNoSuchAttribute;
   value = found->second;
   return 0;
 }
@@ -182,7 +182,7 @@ int MemoryFileSystem::RemoveAttribute(int fd, const std::string& name) {
   File* file = FileOf(fd);
   if (file == nullptr) return -EBADF;
   if (kind_ == FileSystemKind::kFatLike) return -ENOTSUP;
-  return file->attributes.erase(name) == 1 ? 0 : -ENODATA;
+  return file->attributes.erase(name) == 1 ? 0 : -kNoSuchAttribute;
 }
 
 int MemoryFileSystem::Close(int fd) {

@@ -56,6 +56,7 @@ HEADERS = {
     },
     "posix": {
         "dirent.h", "errno.h", "fcntl.h", "langinfo.h", "poll.h", "pthread.h", "signal.h",
+        "stdlib.h",
         "termios.h", "time.h", "unistd.h", "sys/file.h", "sys/ioctl.h", "sys/mman.h",
         "sys/random.h", "sys/resource.h", "sys/select.h", "sys/stat.h", "sys/statvfs.h",
         "sys/time.h", "sys/types.h", "sys/wait.h", "sys/xattr.h",

@@ -4,8 +4,8 @@
 A report reads "Disk full in module GRIXZARN at address 927E:013B". The address is derived
 from the failing operation's call site alone (ErrorAddress::Of in src/console/run_error.cpp):
 the segment is the FNV-1a hash of the file's base name folded to 16 bits, the offset is the
-line times 16 plus the low four bits of the column. This script hashes every source file under
-src/ and prints each file whose segment matches, with the line and its text.
+line. This script hashes every source file under src/ and prints each file whose segment
+matches, with the line and its text.
 
 Usage: where_failed.py ADDRESS-OR-REPORT... [--src SRC_FOLDER]
   where_failed.py 927E:013B
@@ -36,8 +36,8 @@ def segment_of(base_name):
 
 
 def places(src, segment, offset):
-    """(path, line, column low bits, text) for every source file the address can name."""
-    line, column_bits = offset >> 4, offset & 0x0F
+    """(path, line, text) for every source file the address can name."""
+    line = offset
     found = []
     for folder, _, names in sorted(os.walk(src)):
         for name in sorted(names):
@@ -46,9 +46,9 @@ def places(src, segment, offset):
             path = os.path.join(folder, name)
             with open(path, encoding="utf-8", errors="replace") as source:
                 lines = source.read().splitlines()
-            # A line past 4095 wraps the 16-bit offset; no file of ours is that long.
+            # A line past 65535 wraps the 16-bit offset; no file of ours is that long.
             text = lines[line - 1].strip() if 0 < line <= len(lines) else "(no such line)"
-            found.append((os.path.relpath(path, os.path.dirname(src)), line, column_bits, text))
+            found.append((os.path.relpath(path, os.path.dirname(src)), line, text))
     return found
 
 
@@ -70,8 +70,8 @@ def main(argv):
         if not found:
             print(f"{match.group(0)}: no file under {src} has segment {segment:04X}")
             missing += 1
-        for path, line, column_bits, text in found:
-            print(f"{match.group(0)}: {path}:{line} (column {column_bits} modulo 16): {text}")
+        for path, line, text in found:
+            print(f"{match.group(0)}: {path}:{line}: {text}")
     return 1 if missing else 0
 
 

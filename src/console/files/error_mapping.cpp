@@ -26,6 +26,8 @@ struct Mapping {
 // - EBADF on a read or write is a handle not open for it, as when the data file could only
 //   be opened read-only: "Path/File access error".
 // - A flush or close can only fail as "Disk full" or "Device I/O error".
+// - Listing the directory is a part of opening a file in it; an entry the system cannot
+//   return (EOVERFLOW: an inode number too large) is an unexplained refusal to open.
 constexpr Mapping kMappings[] = {
     {FileStep::kOpen, ENOENT, kPathNotFound},
     {FileStep::kOpen, ENOTDIR, kPathNotFound},
@@ -44,6 +46,17 @@ constexpr Mapping kMappings[] = {
     {FileStep::kOpen, ENXIO, kDeviceUnavailable},
     {FileStep::kOpen, ENODEV, kDeviceUnavailable},
 
+    {FileStep::kList, ENOENT, kPathNotFound},
+    {FileStep::kList, ENOTDIR, kPathNotFound},
+    {FileStep::kList, EMFILE, kTooManyFiles},
+    {FileStep::kList, ENFILE, kTooManyFiles},
+    {FileStep::kList, EACCES, kPathFileAccessError},
+    {FileStep::kList, EPERM, kPathFileAccessError},
+    {FileStep::kList, EIO, kDeviceIoError},
+    {FileStep::kList, EBADMSG, kDiskMediaError},
+    {FileStep::kList, ENOMEM, kOutOfMemory},
+    {FileStep::kList, ENXIO, kDeviceUnavailable},
+    {FileStep::kList, ENODEV, kDeviceUnavailable},
     {FileStep::kCreate, ENOENT, kFileNotFound},
     {FileStep::kCreate, ENOTDIR, kPathNotFound},
     {FileStep::kCreate, ENOSPC, kTooManyFiles},
@@ -105,12 +118,14 @@ constexpr Mapping kMappings[] = {
 
 #ifdef ENOMEDIUM
     {FileStep::kOpen, ENOMEDIUM, kDiskNotReady},
+    {FileStep::kList, ENOMEDIUM, kDiskNotReady},
     {FileStep::kCreate, ENOMEDIUM, kDiskNotReady},
     {FileStep::kRead, ENOMEDIUM, kDiskNotReady},
     {FileStep::kWrite, ENOMEDIUM, kDiskNotReady},
 #endif
 #ifdef EUCLEAN
     {FileStep::kRead, EUCLEAN, kDiskMediaError},
+    {FileStep::kList, EUCLEAN, kDiskMediaError},
 #endif
 };
 
@@ -118,6 +133,7 @@ constexpr Mapping kMappings[] = {
 constexpr RunErrorCode Otherwise(FileStep step, OpenMode mode) {
   switch (step) {
     case FileStep::kOpen:
+    case FileStep::kList:
     case FileStep::kCreate:
       // Output files report every unexplained refusal to open as "Too many files".
       return mode == OpenMode::kOutput ? kTooManyFiles : kPathFileAccessError;
@@ -140,6 +156,7 @@ RunError ErrorFor(const FileFailure& failure, OpenMode mode, CallSite where) {
 std::string_view StepName(FileStep step) {
   switch (step) {
     case FileStep::kOpen: return "open";
+    case FileStep::kList: return "list";
     case FileStep::kCreate: return "create";
     case FileStep::kRead: return "read";
     case FileStep::kWrite: return "write";

@@ -13,6 +13,7 @@ namespace grixzarn {
 // The step of a file operation that the system refused.
 enum class FileStep : std::uint8_t {
   kOpen,     // opening a file that exists (or a directory of its path)
+  kList,     // reading the directory's entries, to find the file's name in any letter case
   kCreate,   // making a new directory entry
   kRead,
   kWrite,    // a write asked for by the program

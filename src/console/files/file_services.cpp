@@ -21,7 +21,8 @@ constexpr int kMostLinkHops = 32;  // beyond this a chain of links counts as a l
 
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
   const auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-  return std::ranges::equal(a, b, [&](char x, char y) { return fold(x) == fold(y); });
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [&](char x, char y) { return fold(x) == fold(y); });
 }
 
 [[noreturn]] void Raise(RunErrorCode code, CallSite where) { throw RunError(code, where); }
@@ -92,10 +93,10 @@ int FileServices::OpenForRandomAccess(const std::string& path, OpenFile& file,
 FileHandle FileServices::OpenRandom(std::string_view name, CallSite where) {
   // A locked file is known by the name it was locked under, without a look at the folder,
   // which would cost a descriptor of its own.
-  const auto locked = std::ranges::find_if(locks_, [&](const auto& held) {
-    return held.second.name == name;
-  });
-  const std::string path = locked != locks_.end() ? locked->second.path : PathOf(name);
+  const auto locked = std::find_if(locks_.begin(), locks_.end(),
+                                   [&](const auto& held) { return held.second.name == name; });
+  const std::string path =
+      locked != locks_.end() ? locked->second.path : PathOf(name, OpenMode::kRandom, where);
   for (const auto& [number, lock] : locks_) {
     if (lock.path != path) continue;
     OpenFile file;
@@ -123,7 +124,7 @@ FileHandle FileServices::OpenRandom(std::string_view name, CallSite where) {
 }
 
 FileHandle FileServices::OpenOutput(std::string_view name, CallSite where) {
-  const std::string target = LinkTarget(PathOf(name), where);
+  const std::string target = LinkTarget(PathOf(name, OpenMode::kOutput, where), where);
   RefuseIfNotRegular(target, where);
   OpenFile file;
   file.path = target;
@@ -204,7 +205,9 @@ void FileServices::CloseAllOpenFiles(const std::function<void(const RunError&)>&
 }
 
 FileLock FileServices::Lock(std::string_view name, const LockWait& wait) {
-  const std::string path = PathOf(name);
+  // Without a listing there is no lock either; the save's own opening then reports why.
+  std::string path;
+  if (FindPath(name, path) < 0) return {};
   struct stat status{};
   if (file_system_.Stat(path, status) == 0 && !S_ISREG(status.st_mode)) return {};
   HeldLock lock{std::string(name), path, {}};
@@ -248,19 +251,30 @@ void FileServices::Unlock(int number) {
 }
 
 // The entry of the directory that carries the name in any letter case, the name exactly as
-// given preferred; the name as given when there is none (or the directory cannot be read,
-// and opening will tell why).
-std::string FileServices::PathOf(std::string_view name) {
+// given preferred; the name as given when there is none. A listing that fails, even part way,
+// is no proof that there is none: taken as one, it would make a new empty data file beside
+// the user's own in another letter case.
+int FileServices::FindPath(std::string_view name, std::string& path) {
   std::vector<std::string> names;
+  if (const int listed = file_system_.ListDirectory(directory_, names); listed < 0) return listed;
   std::string found(name);
-  if (file_system_.ListDirectory(directory_, names) == 0 &&
-      std::ranges::find(names, name) == names.end()) {
-    std::ranges::sort(names);  // the same choice on every run
-    const auto match = std::ranges::find_if(
-        names, [&](const std::string& entry) { return SameNameIgnoringCase(entry, name); });
+  if (std::find(names.begin(), names.end(), name) == names.end()) {
+    std::sort(names.begin(), names.end());  // the same choice on every run
+    const auto match = std::find_if(names.begin(), names.end(), [&](const std::string& entry) {
+      return SameNameIgnoringCase(entry, name);
+    });
     if (match != names.end()) found = *match;
   }
-  return directory_ + "/" + found;
+  path = directory_ + "/" + found;
+  return 0;
+}
+
+std::string FileServices::PathOf(std::string_view name, OpenMode mode, CallSite where) {
+  std::string path;
+  if (const int found = FindPath(name, path); found < 0) {
+    Raise({FileStep::kList, -found}, mode, where);
+  }
+  return path;
 }
 
 // The file a chain of symbolic links ends at, which need not exist yet.

@@ -129,7 +129,10 @@ class FileServices {
     OpenFile opening;          // how the file was opened for it
   };
 
-  std::string PathOf(std::string_view name);
+  // The path the file `name` has in the directory; a listing that fails is reported as the
+  // opening's failure, since a name in another letter case may be what it hides.
+  std::string PathOf(std::string_view name, OpenMode mode, CallSite where);
+  int FindPath(std::string_view name, std::string& path);  // 0, or -errno of the listing
   std::string LinkTarget(const std::string& path, CallSite where);
   void RefuseIfNotRegular(const std::string& path, CallSite where);
   // Opens `path` as OpenRandom does; -errno when that fails, `created_failed` telling that

@@ -3,10 +3,16 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/random.h>
-#include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
+#if defined(GRIXZARN_RANDOM_GETRANDOM)
+#include <sys/random.h>
+#elif defined(GRIXZARN_RANDOM_ARC4RANDOM)
+#include <stdlib.h>
+#endif
+#if defined(GRIXZARN_XATTR_LINUX) || defined(GRIXZARN_XATTR_DARWIN)
+#include <sys/xattr.h>
+#endif
 
 #include <atomic>
 #include <cerrno>
@@ -14,6 +20,10 @@
 #include <string_view>
 
 namespace grixzarn {
+
+// The build asks for 64-bit offsets and times on every target: a folder whose inode numbers
+// need more than 32 bits (NFS, SMB, XFS) could not be listed, nor a file past 2 GiB sized.
+static_assert(sizeof(off_t) >= 8 && sizeof(ino_t) >= 8, "build with _FILE_OFFSET_BITS=64");
 
 namespace {
 
@@ -32,6 +42,64 @@ auto Once(Call call) -> decltype(call()) {
   const auto result = call();
   return result >= 0 ? result : static_cast<decltype(call())>(-errno);
 }
+
+// The calls for extended attributes, in each system's own form, the way chosen when the build
+// was configured (cmake/platform_ways.cmake). Each returns -1 with errno on failure.
+#if defined(GRIXZARN_XATTR_LINUX)
+ssize_t ListNames(int fd, char* list, std::size_t size) { return ::flistxattr(fd, list, size); }
+ssize_t GetValue(int fd, const char* name, void* value, std::size_t size) {
+  return ::fgetxattr(fd, name, value, size);
+}
+int SetValue(int fd, const char* name, const void* value, std::size_t size) {
+  return ::fsetxattr(fd, name, value, size, 0);
+}
+int RemoveName(int fd, const char* name) { return ::fremovexattr(fd, name); }
+#elif defined(GRIXZARN_XATTR_DARWIN)
+// The same calls, with a position (for resource forks only) and options.
+ssize_t ListNames(int fd, char* list, std::size_t size) {
+  return ::flistxattr(fd, list, size, 0);
+}
+ssize_t GetValue(int fd, const char* name, void* value, std::size_t size) {
+  return ::fgetxattr(fd, name, value, size, 0, 0);
+}
+int SetValue(int fd, const char* name, const void* value, std::size_t size) {
+  return ::fsetxattr(fd, name, value, size, 0, 0);
+}
+int RemoveName(int fd, const char* name) { return ::fremovexattr(fd, name, 0); }
+#elif defined(GRIXZARN_XATTR_NONE)
+// No calls for them: every file is on a file system that keeps none.
+ssize_t ListNames(int, char*, std::size_t) { return errno = ENOTSUP, -1; }
+ssize_t GetValue(int, const char*, void*, std::size_t) { return errno = ENOTSUP, -1; }
+int SetValue(int, const char*, const void*, std::size_t) { return errno = ENOTSUP, -1; }
+int RemoveName(int, const char*) { return errno = ENOTSUP, -1; }
+#else
+#error "no way chosen for extended attributes: see cmake/platform_ways.cmake"
+#endif
+
+// The system's own unpredictable bytes; false where they cannot be had.
+#if defined(GRIXZARN_RANDOM_GETRANDOM)
+bool SystemRandom(std::uint64_t& number) {
+  return ::getrandom(&number, sizeof number, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof number);
+}
+#elif defined(GRIXZARN_RANDOM_ARC4RANDOM)
+bool SystemRandom(std::uint64_t& number) {
+  ::arc4random_buf(&number, sizeof number);
+  return true;
+}
+#elif defined(GRIXZARN_RANDOM_URANDOM)
+bool SystemRandom(std::uint64_t& number) {
+  const int fd = ::open("/dev/urandom", O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  ssize_t got = -1;
+  do {
+    got = ::read(fd, &number, sizeof number);
+  } while (got < 0 && errno == EINTR);
+  ::close(fd);
+  return got == static_cast<ssize_t>(sizeof number);
+}
+#else
+#error "no way chosen for unpredictable numbers: see cmake/platform_ways.cmake"
+#endif
 
 // SplitMix64's finaliser: spreads every bit of the input over the whole result.
 constexpr std::uint64_t Mix(std::uint64_t x) {
@@ -89,10 +157,10 @@ int PosixFileSystem::TryLock(int fd) {
 int PosixFileSystem::ListAttributes(int fd, std::vector<std::string>& names) {
   // The size may grow between asking and reading (ERANGE): then ask again.
   for (;;) {
-    const ssize_t size = ::flistxattr(fd, nullptr, 0);
+    const ssize_t size = ListNames(fd, nullptr, 0);
     if (size < 0) return -errno;
     std::string list(static_cast<std::size_t>(size), '\0');
-    const ssize_t got = ::flistxattr(fd, list.data(), list.size());
+    const ssize_t got = ListNames(fd, list.data(), list.size());
     if (got < 0 && errno == ERANGE) continue;
     if (got < 0) return -errno;
     names.clear();
@@ -108,10 +176,10 @@ int PosixFileSystem::ListAttributes(int fd, std::vector<std::string>& names) {
 
 int PosixFileSystem::GetAttribute(int fd, const std::string& name, std::string& value) {
   for (;;) {
-    const ssize_t size = ::fgetxattr(fd, name.c_str(), nullptr, 0);
+    const ssize_t size = GetValue(fd, name.c_str(), nullptr, 0);
     if (size < 0) return -errno;
     value.assign(static_cast<std::size_t>(size), '\0');
-    const ssize_t got = ::fgetxattr(fd, name.c_str(), value.data(), value.size());
+    const ssize_t got = GetValue(fd, name.c_str(), value.data(), value.size());
     if (got < 0 && errno == ERANGE) continue;
     if (got < 0) return -errno;
     value.resize(static_cast<std::size_t>(got));
@@ -120,11 +188,11 @@ int PosixFileSystem::GetAttribute(int fd, const std::string& name, std::string& 
 }
 
 int PosixFileSystem::SetAttribute(int fd, const std::string& name, std::string_view value) {
-  return Once([&] { return ::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0); });
+  return Once([&] { return SetValue(fd, name.c_str(), value.data(), value.size()); });
 }
 
 int PosixFileSystem::RemoveAttribute(int fd, const std::string& name) {
-  return Once([&] { return ::fremovexattr(fd, name.c_str()); });
+  return Once([&] { return RemoveName(fd, name.c_str()); });
 }
 
 int PosixFileSystem::Close(int fd) {
@@ -180,11 +248,9 @@ pid_t PosixFileSystem::ProcessId() { return ::getpid(); }
 
 std::uint64_t PosixFileSystem::UnpredictableNumber() {
   std::uint64_t number = 0;
-  if (::getrandom(&number, sizeof number, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof number)) {
-    return number;
-  }
-  // Without the system's random source (an old kernel, a seccomp filter): the process, the
-  // time and a count, mixed. Guessable, so a name taken on purpose only costs another try.
+  if (SystemRandom(number)) return number;
+  // Without the system's random source (an old kernel, a seccomp filter, no /dev/urandom): the
+  // process, the time and a count, mixed. Guessable, so a name taken on purpose only costs another try.
   static std::atomic<std::uint64_t> count{0};
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -15,6 +16,14 @@
 #include <vector>
 
 namespace grixzarn {
+
+// What GetAttribute and RemoveAttribute answer for a name the file does not carry: ENODATA
+// on Linux, ENOATTR on the BSDs and macOS.
+#ifdef ENOATTR
+inline constexpr int kNoSuchAttribute = ENOATTR;
+#else
+inline constexpr int kNoSuchAttribute = ENODATA;
+#endif
 
 class FileSystem {
  public:

@@ -252,7 +252,7 @@ std::optional<OutputReplacement::Attributes> OutputReplacement::AttributesOf(int
   std::string value;
   for (const std::string_view unlisted : kUnlistedAttributes) {
     const std::string name(unlisted);
-    if (std::ranges::find(names, name) == names.end() &&
+    if (std::find(names.begin(), names.end(), name) == names.end() &&
         fs.GetAttribute(descriptor, name, value) == 0) {
       names.push_back(name);
     }
@@ -260,7 +260,7 @@ std::optional<OutputReplacement::Attributes> OutputReplacement::AttributesOf(int
   Attributes attributes;
   for (const std::string& name : names) {
     if (const int got = fs.GetAttribute(descriptor, name, value); got < 0) {
-      if (got == -ENODATA) continue;  // removed meanwhile
+      if (got == -kNoSuchAttribute) continue;  // removed meanwhile
       return std::nullopt;
     }
     attributes.emplace_back(name, value);
@@ -282,8 +282,8 @@ bool OutputReplacement::GiveAttributes(int descriptor, const Attributes& old) {
     return NoAttributesHere(-listed);
   }
   for (const std::string& name : new_names) {
-    const bool the_old_has_it =
-        std::ranges::any_of(old, [&](const auto& attribute) { return attribute.first == name; });
+    const bool the_old_has_it = std::any_of(
+        old.begin(), old.end(), [&](const auto& attribute) { return attribute.first == name; });
     if (!the_old_has_it && fs.RemoveAttribute(descriptor, name) < 0) return false;
   }
   return true;

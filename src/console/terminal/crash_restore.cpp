@@ -1,12 +1,13 @@
 #include "console/terminal/crash_restore.h"
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
+
+#include "console/terminal/ready_wait.h"
 
 namespace grixzarn::crash_restore {
 
@@ -58,8 +59,7 @@ void GiveBackNow() {
   // A terminal that no longer reads must not hold the crash up: each write waits only for
   // room the terminal makes within a moment, and a few tries in all.
   for (int tries = 0; left > 0 && tries < kMostWriteTries; ++tries) {
-    pollfd room{copy.screen_fd, POLLOUT, 0};
-    if (poll(&room, 1, kRoomWaitMilliseconds) <= 0 || (room.revents & POLLOUT) == 0) break;
+    if (WaitReady(copy.screen_fd, Readiness::kWrite, -1, kRoomWaitMilliseconds) <= 0) break;
     const ssize_t n = write(copy.screen_fd, next, left);
     if (n > 0) {
       next += n;

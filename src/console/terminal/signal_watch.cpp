@@ -104,10 +104,40 @@ void OnCrash(int signal_number) {
   raise(signal_number);  // delivered with the default action once this handler returns
 }
 
-// The real-time signals, numbered at run time.
+// The real-time signals, numbered at run time; none where the system has none (macOS).
 template <typename Action>
 void ForEachRealTimeSignal(Action action) {
+#if defined(GRIXZARN_REALTIME_SIGNALS_ON)
   for (int s = SIGRTMIN; s <= SIGRTMAX && IndexesPrevious(s); ++s) action(s);
+#elif defined(GRIXZARN_REALTIME_SIGNALS_OFF)
+  (void)action;
+#else
+#error "no way chosen for real-time signals: see cmake/platform_ways.cmake"
+#endif
+}
+
+// The wake-up pipe, both ends non-blocking and closed on exec; -1 with errno on failure.
+int OpenWakePipe(int (&fds)[2]) {
+#if defined(GRIXZARN_PIPE_PIPE2)
+  return pipe2(fds, O_CLOEXEC | O_NONBLOCK);
+#elif defined(GRIXZARN_PIPE_FCNTL)
+  // Not atomic as pipe2 is, which matters only to a program that forks meanwhile: not this one.
+  if (pipe(fds) != 0) return -1;
+  for (const int fd : fds) {
+    const int status = fcntl(fd, F_GETFL);
+    if (fcntl(fd, F_SETFD, FD_CLOEXEC) != 0 || status < 0 ||
+        fcntl(fd, F_SETFL, status | O_NONBLOCK) != 0) {
+      const int saved = errno;
+      close(fds[0]);
+      close(fds[1]);
+      errno = saved;
+      return -1;
+    }
+  }
+  return 0;
+#else
+#error "no way chosen for the wake-up pipe: see cmake/platform_ways.cmake"
+#endif
 }
 
 // `restart`: interrupted system calls go on by themselves. Not for the stop signals: the
@@ -131,7 +161,7 @@ void Restore(int signal_number) {
 
 SignalWatch::SignalWatch() {
   // Without a pipe (no descriptor left) signals are still seen, at the next key.
-  if (pipe2(g_wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) g_wake_pipe[0] = g_wake_pipe[1] = -1;
+  if (OpenWakePipe(g_wake_pipe) != 0) g_wake_pipe[0] = g_wake_pipe[1] = -1;
   g_ending_signal = 0;
   g_stop_signal = 0;
   g_continued = false;
@@ -160,6 +190,14 @@ SignalWatch::~SignalWatch() {
     if (fd >= 0) close(fd);
     fd = -1;
   }
+}
+
+bool SignalWatch::WatchesRealTimeSignals() {
+#if defined(GRIXZARN_REALTIME_SIGNALS_ON)
+  return true;
+#else
+  return false;
+#endif
 }
 
 int SignalWatch::wake_fd() const { return g_wake_pipe[0]; }

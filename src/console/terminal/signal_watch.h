@@ -29,7 +29,9 @@ class SignalWatch {
   SignalWatch(const SignalWatch&) = delete;
   SignalWatch& operator=(const SignalWatch&) = delete;
 
-  // Readable whenever a signal has arrived; poll it beside the input.
+  // Whether this build watches the real-time signals (not where the system has none).
+  static bool WatchesRealTimeSignals();
+  // Readable whenever a signal has arrived; wait on it beside the input.
   int wake_fd() const;
   // Empties the wake pipe.
   void Drain() const;

@@ -1,6 +1,5 @@
 #include "console/terminal/terminal.h"
 
-#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/time.h>
@@ -8,7 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <limits>
 
+#include "console/terminal/ready_wait.h"
 #include "console/terminal/signal_watch.h"
 
 namespace grixzarn {
@@ -156,10 +157,11 @@ void WriteAll(int fd, std::string_view bytes) {
       // Cut short by an ending signal (or, after one, by the deadline): the rest is dropped.
       if (left || TimeLeftToWrite() || AnotherJobHasTheForeground(fd)) return;
     } else if (n < 0 && errno == EAGAIN) {
-      pollfd out{fd, POLLOUT, 0};
       const auto wait = left ? std::chrono::ceil<std::chrono::milliseconds>(*left)
                              : std::chrono::milliseconds(1000);
-      if (poll(&out, 1, static_cast<int>(wait.count())) <= 0 && left) return;
+      if (WaitReady(fd, Readiness::kWrite, -1, static_cast<int>(wait.count())) <= 0 && left) {
+        return;
+      }
     } else {
       return;
     }
@@ -176,15 +178,14 @@ std::optional<TerminalSize> Terminal::Size() const {
 
 bool WaitForInput(int fd, int wake_fd,
                   std::optional<std::chrono::steady_clock::time_point> deadline) {
-  pollfd fds[2] = {{fd, POLLIN, 0}, {wake_fd, POLLIN, 0}};
   int timeout_ms = -1;
   if (deadline) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(
         *deadline - std::chrono::steady_clock::now());
-    timeout_ms = static_cast<int>(std::max<long>(left.count(), 0));
+    timeout_ms = static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(
+        left.count(), 0, std::numeric_limits<int>::max()));
   }
-  const int ready = poll(fds, wake_fd >= 0 ? 2 : 1, timeout_ms);
-  return ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+  return WaitReady(fd, Readiness::kRead, wake_fd, timeout_ms) > 0;
 }
 
 }  // namespace grixzarn

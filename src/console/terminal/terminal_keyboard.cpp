@@ -1,6 +1,5 @@
 #include "console/terminal/terminal_keyboard.h"
 
-#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -9,6 +8,7 @@
 #include <utility>
 
 #include "console/program_end.h"
+#include "console/terminal/ready_wait.h"
 
 namespace grixzarn {
 
@@ -88,8 +88,7 @@ void TerminalKeyboard::DiscardTypeAhead() {
 void TerminalKeyboard::ReadAvailable() {
   char buffer[4096];
   for (;;) {
-    pollfd in{terminal_.fd(), POLLIN, 0};
-    if (poll(&in, 1, 0) <= 0) return;
+    if (WaitReady(terminal_.fd(), Readiness::kRead, -1, 0) <= 0) return;
     const long n = terminal_.Read(buffer, sizeof buffer);
     if (n > 0) {
       const auto now = KeyDecoder::Clock::now();

@@ -11,12 +11,14 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "file_test_bench.h"
+#include "support/emulation.h"
 
 namespace grixzarn {
 namespace {
@@ -145,6 +147,43 @@ TEST(FileServices, PrefersTheExactNameOverOtherLetterCases) {
   }
 }
 
+// A listing that fails, even part way, may hide the user's file in another letter case: it
+// fails the opening as the system's error says, and no file is made in its place.
+TEST(FileServices, AFolderThatCannotBeListedFailsTheOpeningAndMakesNoFile) {
+  struct Case {
+    int error;
+    std::string_view random, output;  // the messages of each way of opening
+  };
+  for (const Case& c : {Case{EIO, "Device I/O error", "Device I/O error"},
+                        Case{EOVERFLOW, "Path/File access error", "Too many files"},
+                        Case{ENOENT, "Path not found", "Path not found"}}) {
+    for (const bool random : {true, false}) {
+      SCOPED_TRACE(std::string(strerror(c.error)) + (random ? ", random" : ", output"));
+      FileTestBench bench;
+      bench.directory.WriteFile("hollent.cfg", kOld);
+      bench.faults.Inject({FileCall::kListDirectory, c.error});
+      const auto failure = FailureOf([&] {
+        if (random) {
+          (void)bench.files.OpenRandom(kName);
+        } else {
+          (void)bench.files.OpenOutput(kName);
+        }
+      });
+      ASSERT_TRUE(failure) << "opened without knowing what the folder holds";
+      EXPECT_EQ(failure->message(), random ? c.random : c.output);
+      EXPECT_EQ(failure->cause(), (RunErrorCause{"list", c.error}));
+      EXPECT_EQ(bench.directory.Names(), std::vector<std::string>{"hollent.cfg"});
+      EXPECT_EQ(bench.directory.ReadFile("hollent.cfg"), kOld);
+      EXPECT_EQ(bench.files.open_file_count(), 0u);
+    }
+  }
+  FileTestBench bench;  // a lock then takes nothing: the save's opening says why
+  bench.directory.WriteFile("hollent.cfg", kOld);
+  bench.faults.Inject({FileCall::kListDirectory, EIO});
+  EXPECT_FALSE(bench.files.Lock(kName, NeverWaits).held());
+  EXPECT_EQ(bench.directory.Names(), std::vector<std::string>{"hollent.cfg"});
+}
+
 TEST(FileServices, APositionedWriteThatFailsPartWayPutsTheOldBytesBack) {
   const auto data = OnFile("GRIXZARN.DAT");
   const std::string longer = "0123456789abcdefghij";  // the write covers its bytes 2 to 11
@@ -192,6 +231,7 @@ TEST(FileServices, AWriteOnlyFileGetsItsOldLengthBackWhereItsBytesCannotBeRead) 
 // A real file-size limit, in a child process (the limit is the process's), with SIGXFSZ
 // ignored so that the write fails instead of ending the process.
 TEST(FileServices, AWriteBeyondTheFileSizeLimitLeavesTheOldBytes) {
+  GRIXZARN_SKIP_WHERE_FORK_HANGS();
   FileTestBench bench;
   bench.directory.WriteFile("GRIXZARN.DAT", "0123456789");
   const pid_t child = ::fork();
@@ -239,6 +279,7 @@ bool LockIsFree(const std::string& path) {
 }
 
 TEST(FileServices, ALockHoldsUntilItGoesOrItsProcessEnds) {
+  GRIXZARN_SKIP_WHERE_FORK_HANGS();
   FileTestBench bench;
   const std::string path = bench.directory.PathOf("GRIXZARN.DAT");
   {

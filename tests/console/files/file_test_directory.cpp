@@ -47,7 +47,7 @@ std::vector<std::string> TestDirectory::Names(std::string_view subdirectory) con
   for (const auto& entry : std::filesystem::directory_iterator(listed)) {
     names.push_back(entry.path().filename().string());
   }
-  std::ranges::sort(names);
+  std::sort(names.begin(), names.end());
   return names;
 }
 

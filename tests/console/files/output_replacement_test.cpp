@@ -26,6 +26,7 @@
 
 #include "console/files/file_services.h"
 #include "file_test_bench.h"
+#include "support/emulation.h"
 #include "support/memory_file_system.h"
 
 namespace grixzarn {
@@ -67,9 +68,15 @@ struct ReplaceCase {
 
 constexpr std::string_view kAttribute = "user.grixzarn-test";
 
+// The file system keeps user attributes, and this build reads them (not one built without).
 bool AttributesWork(const std::string& path) {
-  return ::setxattr(path.c_str(), "user.probe", "1", 1, 0) == 0 &&
-         ::removexattr(path.c_str(), "user.probe") == 0;
+  if (::setxattr(path.c_str(), "user.probe", "1", 1, 0) != 0) return false;
+  PosixFileSystem system;
+  std::vector<std::string> names;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const bool read = fd >= 0 && system.ListAttributes(fd, names) == 0 && !names.empty();
+  if (fd >= 0) ::close(fd);
+  return ::removexattr(path.c_str(), "user.probe") == 0 && read;
 }
 
 std::optional<std::string> AttributeOf(const std::string& path) {
@@ -140,7 +147,8 @@ TEST(OutputReplacement, ReplacesOnlyWhereTheNewFileKeepsAllTheOldOneHad) {
     FileTestBench bench;
     bench.directory.WriteFile(kName, kOld);
     if (c.needs_attributes && !AttributesWork(bench.directory.PathOf(kName))) {
-      std::cout << "  (skipped, no user attributes in " << bench.directory.path() << ": "
+      std::cout << "  (skipped, no user attributes in " << bench.directory.path()
+                << " or none read by this build: "
                 << c.situation << ")\n";
       continue;
     }
@@ -171,6 +179,7 @@ TEST(OutputReplacement, ReplacesOnlyWhereTheNewFileKeepsAllTheOldOneHad) {
 // directory shared and sticky, open to all, or closed to new files. Each way the file is
 // written in place and keeps its owner.
 TEST(OutputReplacement, AnotherUsersFileIsWrittenInPlaceAndKeepsItsOwner) {
+  GRIXZARN_SKIP_WHERE_FORK_HANGS();
   if (!RunningAsRoot()) GTEST_SKIP() << "needs root to act as a second user";
   for (const mode_t directory_mode : {mode_t{01777}, mode_t{0777}, mode_t{0555}}) {
     SCOPED_TRACE(directory_mode);
@@ -215,6 +224,7 @@ void MakeOld(const std::string& path) {
 // stays, however old. Where the lock cannot tell (names of earlier versions, which took
 // none), only an hour's age makes a leftover. Nothing of another pattern is touched.
 TEST(OutputReplacement, ClearsOnlyItsOwnLeftoversThatNoLiveSaveHolds) {
+  GRIXZARN_SKIP_WHERE_FORK_HANGS();
   FileTestBench bench;
   bench.directory.WriteFile(kName, kOld);
   const std::string ended = std::to_string(test_support::EndedProcessId());
@@ -260,7 +270,7 @@ TEST(OutputReplacement, ClearsOnlyItsOwnLeftoversThatNoLiveSaveHolds) {
     if (entry.old) MakeOld(path);
     if (entry.stays) staying.push_back(entry.name);
   }
-  std::ranges::sort(staying);
+  std::sort(staying.begin(), staying.end());
 
   WriteOutput(bench.files);
   EXPECT_EQ(bench.directory.Names(), staying);
@@ -277,7 +287,7 @@ TEST(OutputReplacement, NamesNeverRunOutAndAClashOnlyCostsAnotherName) {
     names.push_back(".HOLLENT.CFG." + std::to_string(n) + ".new");
     bench.directory.WriteFile(names.back(), "left behind");
   }
-  std::ranges::sort(names);
+  std::sort(names.begin(), names.end());
   const ino_t before = StatusOf(bench.directory.PathOf(kName)).st_ino;
   bench.faults.Inject({FileCall::kOpen, EEXIST, Creating(".new")});
 
@@ -301,11 +311,13 @@ TEST(OutputReplacement, TheDirectoryIsSyncedAfterTheRenameSoTheNewNameSurvivesAP
   bench.directory.WriteFile(kName, kOld);
   WriteOutput(bench.files);
   const auto& calls = bench.faults.calls();
-  const auto opened = std::ranges::find_if(calls, [&](const FileCallSeen& call) {
+  const auto opened = std::find_if(calls.begin(), calls.end(), [&](const FileCallSeen& call) {
     return call.call == FileCall::kOpen && call.path == bench.directory.path() &&
            (call.flags & O_DIRECTORY) != 0;
   });
-  const auto rename = std::ranges::find(calls, FileCall::kRename, &FileCallSeen::call);
+  const auto rename = std::find_if(calls.begin(), calls.end(), [](const FileCallSeen& call) {
+    return call.call == FileCall::kRename;
+  });
   ASSERT_NE(rename, calls.end());
   const auto closed = std::find_if(rename, calls.end(), [](const FileCallSeen& call) {
     return call.call == FileCall::kClose && call.path.ends_with(".new");

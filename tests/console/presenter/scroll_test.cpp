@@ -22,10 +22,10 @@ using test_support::PutText;
 using test_support::ShiftedFrame;
 using Session = test_support::PresenterSession;
 
-constexpr TerminalTraits kXterm{Charset::kUtf8, true, CursorStyleControl::kDecscusr};
-constexpr TerminalTraits kLinuxConsole{Charset::kUtf8, true, CursorStyleControl::kLinuxConsole};
-constexpr TerminalTraits kPlainUtf8{Charset::kUtf8, false, CursorStyleControl::kNone};
-constexpr TerminalTraits kPlainAscii{Charset::kAscii, false, CursorStyleControl::kNone};
+const TerminalTraits kXterm{Charset::kUtf8, true, CursorStyleControl::kDecscusr};
+const TerminalTraits kLinuxConsole{Charset::kUtf8, true, CursorStyleControl::kLinuxConsole};
+const TerminalTraits kPlainUtf8{Charset::kUtf8, false, CursorStyleControl::kNone};
+const TerminalTraits kPlainAscii{Charset::kAscii, false, CursorStyleControl::kNone};
 
 // The menu as the program leaves it (27 lines written, so the window shows lines 5 on).
 Frame Menu(int skill = 3) { return MenuFrame(5, skill); }

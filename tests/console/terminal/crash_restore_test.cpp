@@ -9,6 +9,7 @@
 
 #include "console/terminal/child_process.h"
 #include "console/terminal/signal_watch.h"
+#include "support/emulation.h"
 
 namespace grixzarn {
 namespace {
@@ -52,6 +53,7 @@ TEST(CrashRestore, GivesBackWhatWasPublishedLastAndNothingOnceWithdrawn) {
 }
 
 TEST(CrashRestore, ACrashWritesTheBytesThenEndsByItsSignal) {
+  GRIXZARN_SKIP_WHERE_FORK_HANGS();
   for (const int crash : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE}) {
     Pipe pipe;
     const int status = test_support::RunInChild([&] {

@@ -4,10 +4,12 @@
 #include <poll.h>
 #include <signal.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "console/terminal/child_process.h"
+#include "support/emulation.h"
 
 namespace grixzarn {
 namespace {
@@ -17,20 +19,50 @@ bool WakeFdReadable(const SignalWatch& watch) {
   return poll(&in, 1, 0) == 1;
 }
 
+// Raises `s` with a watch installed: the first ending signal is kept, a later one does not
+// replace it, and the wake pipe tells of it until drained.
+void ExpectAnEndingAtTheNextWait(int s) {
+  SignalWatch watch;
+  ASSERT_EQ(raise(s), 0) << strsignal(s);
+  EXPECT_EQ(watch.ending_signal(), s) << strsignal(s);
+  EXPECT_TRUE(WakeFdReadable(watch)) << strsignal(s);
+  watch.Drain();
+  EXPECT_FALSE(WakeFdReadable(watch)) << strsignal(s);
+  raise(SIGTERM);
+  EXPECT_EQ(watch.ending_signal(), s) << strsignal(s);
+}
+
 TEST(SignalWatch, EverySignalThatWouldEndTheProcessIsAnEndingAtTheNextWait) {
-  std::vector<int> signals{SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM,
-                           SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGPWR,  SIGSYS,  SIGSTKFLT,
-                           SIGRTMIN,  SIGRTMIN + 5,   SIGRTMAX};
-  for (const int s : signals) {
-    SignalWatch watch;
-    ASSERT_EQ(raise(s), 0);
-    EXPECT_EQ(watch.ending_signal(), s) << strsignal(s);
-    EXPECT_TRUE(WakeFdReadable(watch)) << strsignal(s);
-    watch.Drain();
-    EXPECT_FALSE(WakeFdReadable(watch)) << strsignal(s);
-    raise(SIGTERM);  // a later one does not replace the first
-    EXPECT_EQ(watch.ending_signal(), s) << strsignal(s);
+  std::vector<int> signals{SIGHUP,  SIGINT,    SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2,
+                           SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGSYS};
+#ifdef SIGPWR
+  signals.push_back(SIGPWR);
+#endif
+#ifdef SIGSTKFLT
+  signals.push_back(SIGSTKFLT);
+#endif
+  for (const int s : signals) ExpectAnEndingAtTheNextWait(s);
+}
+
+TEST(SignalWatch, TheRealTimeSignalsAreEndingsToo) {
+#ifdef SIGRTMIN
+  if (!SignalWatch::WatchesRealTimeSignals()) {
+    GTEST_SKIP() << "built without the real-time signals (GRIXZARN_REALTIME_SIGNALS=OFF)";
   }
+  for (const int s : {SIGRTMIN, SIGRTMIN + 5}) ExpectAnEndingAtTheNextWait(s);
+  {
+    SignalWatch watch;
+    // qemu-user keeps the highest real-time signal for itself, and refuses to raise it.
+    if (raise(SIGRTMAX) != 0 && errno == EINVAL) {
+      GTEST_SKIP() << "the highest real-time signal cannot be raised here (qemu-user keeps it "
+                      "for itself); the others passed";
+    }
+  }
+  ExpectAnEndingAtTheNextWait(SIGRTMAX);
+#else
+  EXPECT_FALSE(SignalWatch::WatchesRealTimeSignals());
+  GTEST_SKIP() << "the system has no real-time signals";
+#endif
 }
 
 TEST(SignalWatch, StopsContinuesAndResizesAreTakenOnce) {
@@ -70,6 +102,7 @@ TEST(SignalWatch, PutsThePreviousHandlersBack) {
 }
 
 TEST(SignalWatch, StopNowStopsByTheDefaultActionAndKeepsTheHandlerForTheNextStop) {
+  GRIXZARN_SKIP_WHERE_FORK_HANGS();
   const pid_t child = test_support::StartChild([] {
     setpgid(0, 0);  // a group of its own, which its parent can continue
     SignalWatch watch;

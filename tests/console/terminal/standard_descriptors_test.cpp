@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "console/terminal/child_process.h"
+#include "support/emulation.h"
 
 namespace grixzarn {
 namespace {
@@ -17,6 +18,7 @@ bool IsDevNull(int fd) {
 }
 
 TEST(StandardDescriptors, EachClosedOneGetsDevNullAndAnOpenOneIsLeftAlone) {
+  GRIXZARN_SKIP_WHERE_FORK_HANGS();
   // Each pattern of closed descriptors, as a bit per descriptor.
   for (int closed = 0; closed < 8; ++closed) {
     const int status = test_support::RunInChild([closed] {
