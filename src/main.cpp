@@ -11,10 +11,10 @@
 #include "app/program_flow.h"
 #include "console/failure/failure_report.h"
 #include "console/files/file_services.h"
-#include "console/files/file_system.h"
-#include "console/terminal/console_session.h"
-#include "console/terminal/standard_descriptors.h"
-#include "console/terminal/terminal.h"
+#include "console/files/posix/file_system.h"
+#include "console/terminal/posix/console_session.h"
+#include "console/terminal/posix/standard_descriptors.h"
+#include "console/terminal/posix/terminal.h"
 
 namespace {
 

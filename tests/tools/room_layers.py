@@ -27,7 +27,16 @@ ROOMS = {
     "settings": ["console", "console/files"],              # the record and its store
     "launch": ["console", "console/files", "settings"],    # the launch file
     "app": ["console", "console/files", "console/line_input", "settings", "launch"],
-    ".": ["app", "console", "console/failure", "console/files", "console/terminal"],  # main
+    # Each platform's own code, below main only: what no shared room may know of.
+    "console/files/posix": ["console", "console/files"],
+    "console/files/windows": ["console", "console/files"],
+    "console/terminal/posix": ["console", "console/keys", "console/presenter",
+                               "console/terminal"],
+    "console/terminal/windows": ["console", "console/keys", "console/presenter",
+                                 "console/terminal"],
+    ".": ["app", "console", "console/failure", "console/files", "console/terminal",
+          "console/files/posix", "console/files/windows", "console/terminal/posix",
+          "console/terminal/windows"],  # main: the platform's choice
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')

@@ -45,14 +45,14 @@ class OutputReplacement {
  private:
   // The old file for writing, for reading as well where it allows that; -errno otherwise.
   int OpenOld(bool& readable);
-  int CreateNewFile(mode_t mode);
+  int CreateNewFile(FileMode mode);
   void ClearLeftovers(int own_descriptor);
   enum class Owner { kNone, kSave, kUnknown };
-  Owner OwnerOf(const std::string& path, const struct stat& status);
-  bool TakesOver(int old_descriptor, int new_descriptor, const struct stat& old);
-  bool GiveOwner(int descriptor, const struct stat& old);
+  Owner OwnerOf(const std::string& path, const FileStatus& status);
+  bool TakesOver(int old_descriptor, int new_descriptor, const FileStatus& old);
+  bool GiveOwner(int descriptor, const FileStatus& old);
   bool GiveAttributes(int old_descriptor, int new_descriptor);
-  bool GiveMode(int descriptor, mode_t mode);
+  bool GiveMode(int descriptor, FileMode mode);
   std::optional<FileFailure> WriteInPlace(int descriptor, bool readable);
   void CloseFolder();
 

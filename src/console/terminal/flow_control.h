@@ -107,8 +107,4 @@ class FlowControl {
   Clock::time_point in_flight_at_{};
 };
 
-// The line's bytes a second by the output speed of the terminal `fd` (FlowSettings), 0
-// where it is not set below 38400 baud or cannot be read.
-int LineBytesPerSecond(int fd);
-
 }  // namespace grixzarn

@@ -285,9 +285,9 @@ TEST(OutputReplacement, NamesNeverRunOutAndAClashOnlyCostsAnotherName) {
   EXPECT_EQ(bench.directory.Names(), names);
   int creates = 0;
   for (const FileCallSeen& call : bench.faults.calls()) {
-    if (call.call == FileCall::kOpen && (call.flags & O_CREAT) != 0) {
+    if (call.call == FileCall::kOpen && (call.flags & kOpenCreate) != 0) {
       ++creates;
-      EXPECT_NE(call.flags & O_EXCL, 0) << "a new file never opens one already there";
+      EXPECT_NE(call.flags & kOpenExclusive, 0) << "a new file never opens one already there";
     }
   }
   EXPECT_EQ(creates, 2);
@@ -300,7 +300,7 @@ TEST(OutputReplacement, TheDirectoryIsSyncedAfterTheRenameSoTheNewNameSurvivesAP
   const auto& calls = bench.faults.calls();
   const auto opened = std::ranges::find_if(calls, [&](const FileCallSeen& call) {
     return call.call == FileCall::kOpen && call.path == bench.directory.path() &&
-           (call.flags & O_DIRECTORY) != 0;
+           (call.flags & kOpenDirectory) != 0;
   });
   const auto rename = std::ranges::find(calls, FileCall::kRename, &FileCallSeen::call);
   ASSERT_NE(rename, calls.end());

@@ -1,8 +1,9 @@
-#include "console/files/file_system.h"
+#include "console/files/posix/file_system.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/random.h>
 #include <sys/xattr.h>
 #include <time.h>
@@ -33,6 +34,47 @@ auto Once(Call call) -> decltype(call()) {
   return result >= 0 ? result : static_cast<decltype(call())>(-errno);
 }
 
+// The interface's open flags in this system's terms; every opening is closed on exec.
+int SystemFlags(OpenFlags flags) {
+  int result = O_CLOEXEC;
+  switch (flags & kOpenAccessMask) {
+    case kOpenWriteOnly: result |= O_WRONLY; break;
+    case kOpenReadWrite: result |= O_RDWR; break;
+    default: result |= O_RDONLY; break;
+  }
+  if ((flags & kOpenCreate) != 0) result |= O_CREAT;
+  if ((flags & kOpenExclusive) != 0) result |= O_EXCL;
+  if ((flags & kOpenTruncate) != 0) result |= O_TRUNC;
+  if ((flags & kOpenNonBlocking) != 0) result |= O_NONBLOCK;
+  if ((flags & kOpenNoTerminal) != 0) result |= O_NOCTTY;
+  if ((flags & kOpenDirectory) != 0) result |= O_DIRECTORY;
+  if ((flags & kOpenNoFollow) != 0) result |= O_NOFOLLOW;
+  return result;
+}
+
+// The file's type by the system's own test, whatever numbers it gives the types.
+FileMode ModeOf(mode_t mode) {
+  FileMode type = 0;
+  if (S_ISREG(mode)) type = kRegularFile;
+  else if (S_ISDIR(mode)) type = kDirectoryFile;
+  else if (S_ISLNK(mode)) type = kLinkFile;
+  else type = 0010000;  // a FIFO, a device, a socket: none the program writes to
+  return type | (static_cast<FileMode>(mode) & kPermissionBits);
+}
+
+int StatusFrom(int result, const struct stat& system, FileStatus& status) {
+  if (result < 0) return result;
+  status.device = static_cast<std::uint64_t>(system.st_dev);
+  status.file_number = static_cast<std::uint64_t>(system.st_ino);
+  status.mode = ModeOf(system.st_mode);
+  status.links = static_cast<std::uint64_t>(system.st_nlink);
+  status.owner = static_cast<UserId>(system.st_uid);
+  status.group = static_cast<GroupId>(system.st_gid);
+  status.size = static_cast<FileOffset>(system.st_size);
+  status.modified_seconds = static_cast<std::int64_t>(system.st_mtime);
+  return result;
+}
+
 // SplitMix64's finaliser: spreads every bit of the input over the whole result.
 constexpr std::uint64_t Mix(std::uint64_t x) {
   x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9u;
@@ -42,44 +84,55 @@ constexpr std::uint64_t Mix(std::uint64_t x) {
 
 }  // namespace
 
-int PosixFileSystem::Open(const std::string& path, int flags, mode_t mode) {
-  return Restarting([&] { return ::open(path.c_str(), flags | O_CLOEXEC, mode); });
+int PosixFileSystem::Open(const std::string& path, OpenFlags flags, FileMode mode) {
+  const int system_flags = SystemFlags(flags);
+  const auto system_mode = static_cast<mode_t>(mode & kPermissionBits);
+  return Restarting([&] { return ::open(path.c_str(), system_flags, system_mode); });
 }
 
-ssize_t PosixFileSystem::Read(int fd, void* buffer, std::size_t count) {
-  return Restarting([&] { return ::read(fd, buffer, count); });
+ByteCount PosixFileSystem::Read(int fd, void* buffer, std::size_t count) {
+  return Restarting([&] { return static_cast<ByteCount>(::read(fd, buffer, count)); });
 }
 
-ssize_t PosixFileSystem::Write(int fd, const void* buffer, std::size_t count) {
-  return Restarting([&] { return ::write(fd, buffer, count); });
+ByteCount PosixFileSystem::Write(int fd, const void* buffer, std::size_t count) {
+  return Restarting([&] { return static_cast<ByteCount>(::write(fd, buffer, count)); });
 }
 
-ssize_t PosixFileSystem::WriteAt(int fd, const void* buffer, std::size_t count, off_t offset) {
-  return Restarting([&] { return ::pwrite(fd, buffer, count, offset); });
+ByteCount PosixFileSystem::WriteAt(int fd, const void* buffer, std::size_t count,
+                                   FileOffset offset) {
+  return Restarting([&] {
+    return static_cast<ByteCount>(::pwrite(fd, buffer, count, static_cast<off_t>(offset)));
+  });
 }
 
-off_t PosixFileSystem::Seek(int fd, off_t offset, int whence) {
-  return Once([&] { return ::lseek(fd, offset, whence); });
+FileOffset PosixFileSystem::Seek(int fd, FileOffset offset, int whence) {
+  return Once([&] {
+    return static_cast<FileOffset>(::lseek(fd, static_cast<off_t>(offset), whence));
+  });
 }
 
-int PosixFileSystem::Truncate(int fd, off_t length) {
-  return Restarting([&] { return ::ftruncate(fd, length); });
+int PosixFileSystem::Truncate(int fd, FileOffset length) {
+  return Restarting([&] { return ::ftruncate(fd, static_cast<off_t>(length)); });
 }
 
 int PosixFileSystem::Sync(int fd) {
   return Restarting([&] { return ::fsync(fd); });
 }
 
-int PosixFileSystem::StatOpen(int fd, struct stat& status) {
-  return Once([&] { return ::fstat(fd, &status); });
+int PosixFileSystem::StatOpen(int fd, FileStatus& status) {
+  struct stat system{};
+  return StatusFrom(Once([&] { return ::fstat(fd, &system); }), system, status);
 }
 
-int PosixFileSystem::ChangeMode(int fd, mode_t mode) {
-  return Restarting([&] { return ::fchmod(fd, mode); });
+int PosixFileSystem::ChangeMode(int fd, FileMode mode) {
+  const auto system_mode = static_cast<mode_t>(mode & kPermissionBits);
+  return Restarting([&] { return ::fchmod(fd, system_mode); });
 }
 
-int PosixFileSystem::ChangeOwner(int fd, uid_t owner, gid_t group) {
-  return Restarting([&] { return ::fchown(fd, owner, group); });
+int PosixFileSystem::ChangeOwner(int fd, UserId owner, GroupId group) {
+  const uid_t system_owner = owner == kKeepOwner ? static_cast<uid_t>(-1) : owner;
+  const gid_t system_group = group == kKeepGroup ? static_cast<gid_t>(-1) : group;
+  return Restarting([&] { return ::fchown(fd, system_owner, system_group); });
 }
 
 int PosixFileSystem::TryLock(int fd) {
@@ -133,12 +186,14 @@ int PosixFileSystem::Close(int fd) {
   return result == 0 || errno == EINTR ? 0 : -errno;
 }
 
-int PosixFileSystem::Stat(const std::string& path, struct stat& status) {
-  return Once([&] { return ::stat(path.c_str(), &status); });
+int PosixFileSystem::Stat(const std::string& path, FileStatus& status) {
+  struct stat system{};
+  return StatusFrom(Once([&] { return ::stat(path.c_str(), &system); }), system, status);
 }
 
-int PosixFileSystem::LinkStat(const std::string& path, struct stat& status) {
-  return Once([&] { return ::lstat(path.c_str(), &status); });
+int PosixFileSystem::LinkStat(const std::string& path, FileStatus& status) {
+  struct stat system{};
+  return StatusFrom(Once([&] { return ::lstat(path.c_str(), &system); }), system, status);
 }
 
 int PosixFileSystem::ReadLink(const std::string& path, std::string& target) {
@@ -176,7 +231,7 @@ int PosixFileSystem::ListDirectory(const std::string& path, std::vector<std::str
   }
 }
 
-pid_t PosixFileSystem::ProcessId() { return ::getpid(); }
+ProcessNumber PosixFileSystem::ProcessId() { return ::getpid(); }
 
 std::uint64_t PosixFileSystem::UnpredictableNumber() {
   std::uint64_t number = 0;

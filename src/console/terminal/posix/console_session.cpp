@@ -1,4 +1,4 @@
-#include "console/terminal/console_session.h"
+#include "console/terminal/posix/console_session.h"
 
 #include <fcntl.h>
 #include <langinfo.h>
@@ -14,8 +14,10 @@
 #include <string_view>
 
 #include "console/presenter/plain_lines.h"
-#include "console/terminal/stdin_key_input.h"
-#include "console/terminal/terminal_keyboard.h"
+#include "console/terminal/posix/line_speed.h"
+#include "console/terminal/posix/stdin_key_input.h"
+#include "console/terminal/posix/terminal_keyboard.h"
+#include "console/terminal/posix/terminfo_files.h"
 #include "console/terminal/terminal_profile.h"
 
 namespace grixzarn {

@@ -8,10 +8,10 @@
 
 #include "console/console.h"
 #include "console/terminal/bell_burst.h"
-#include "console/terminal/display.h"
-#include "console/terminal/signal_watch.h"
-#include "console/terminal/terminal.h"
-#include "console/terminal/terminal_hold.h"
+#include "console/terminal/posix/display.h"
+#include "console/terminal/posix/signal_watch.h"
+#include "console/terminal/posix/terminal.h"
+#include "console/terminal/posix/terminal_hold.h"
 #include "console/text_screen.h"
 
 namespace grixzarn {

@@ -1,4 +1,4 @@
-#include "console/terminal/crash_restore.h"
+#include "console/terminal/posix/crash_restore.h"
 
 #include <poll.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "console/terminal/display.h"
+#include "console/terminal/posix/display.h"
 
 namespace grixzarn {
 

@@ -7,7 +7,7 @@
 #include "console/presenter/presenter.h"
 #include "console/terminal/bell_burst.h"
 #include "console/terminal/flow_control.h"
-#include "console/terminal/terminal.h"
+#include "console/terminal/posix/terminal.h"
 #include "console/text_screen.h"
 
 namespace grixzarn {

@@ -1,4 +1,4 @@
-#include "console/terminal/signal_watch.h"
+#include "console/terminal/posix/signal_watch.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <csignal>
 
-#include "console/terminal/crash_restore.h"
+#include "console/terminal/posix/crash_restore.h"
 
 namespace grixzarn {
 

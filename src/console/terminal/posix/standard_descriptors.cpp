@@ -1,4 +1,4 @@
-#include "console/terminal/standard_descriptors.h"
+#include "console/terminal/posix/standard_descriptors.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "console/terminal/stdin_key_input.h"
+#include "console/terminal/posix/stdin_key_input.h"
 
 #include <unistd.h>
 
@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "console/run_error.h"
-#include "console/terminal/terminal.h"
+#include "console/terminal/posix/terminal.h"
 
 namespace grixzarn {
 

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "console/key_input.h"
-#include "console/terminal/signal_watch.h"
+#include "console/terminal/posix/signal_watch.h"
 
 namespace grixzarn {
 

@@ -1,4 +1,4 @@
-#include "console/terminal/terminal.h"
+#include "console/terminal/posix/terminal.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "console/terminal/signal_watch.h"
+#include "console/terminal/posix/signal_watch.h"
 
 namespace grixzarn {
 

@@ -1,11 +1,11 @@
-#include "console/terminal/terminal_hold.h"
+#include "console/terminal/posix/terminal_hold.h"
 
 #include <signal.h>
 
 #include <string>
 
 #include "console/program_end.h"
-#include "console/terminal/crash_restore.h"
+#include "console/terminal/posix/crash_restore.h"
 
 namespace grixzarn {
 

@@ -3,9 +3,9 @@
 // was found on every way out, and across a stop: given back before the process stops and
 // taken again, with the whole screen drawn anew, once it is continued.
 
-#include "console/terminal/display.h"
-#include "console/terminal/signal_watch.h"
-#include "console/terminal/terminal.h"
+#include "console/terminal/posix/display.h"
+#include "console/terminal/posix/signal_watch.h"
+#include "console/terminal/posix/terminal.h"
 
 namespace grixzarn {
 

@@ -1,4 +1,4 @@
-#include "console/terminal/terminal_keyboard.h"
+#include "console/terminal/posix/terminal_keyboard.h"
 
 #include <poll.h>
 #include <signal.h>

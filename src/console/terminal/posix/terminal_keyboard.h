@@ -8,8 +8,8 @@
 #include "console/key_input.h"
 #include "console/keys/key_decoder.h"
 #include "console/terminal/flow_control.h"
-#include "console/terminal/signal_watch.h"
-#include "console/terminal/terminal.h"
+#include "console/terminal/posix/signal_watch.h"
+#include "console/terminal/posix/terminal.h"
 
 namespace grixzarn {
 

@@ -1,10 +1,11 @@
-#include "console/terminal/terminfo_files.h"
+#include "console/terminal/posix/terminfo_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "console/keys/terminfo.h"
 
@@ -33,6 +34,16 @@ std::optional<std::string> ReadTerminfoFile(const std::string& path) {
     contents.append(buffer, static_cast<std::size_t>(got));
   }
   return std::nullopt;  // grew past the limit while being read
+}
+
+TerminalProfile DetectTerminalProfile(const char* term, Charset charset) {
+  if (term == nullptr || *term == '\0') return ProfileFromTerminfo("", nullptr, charset);
+  const auto entry = FindTerminfo(
+      term,
+      TerminfoSearchPath(std::getenv("TERMINFO"), std::getenv("HOME"),
+                         std::getenv("TERMINFO_DIRS")),
+      ReadTerminfoFile);
+  return ProfileFromTerminfo(term, entry ? &*entry : nullptr, charset);
 }
 
 }  // namespace grixzarn

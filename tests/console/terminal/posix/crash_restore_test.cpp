@@ -1,4 +1,4 @@
-#include "console/terminal/crash_restore.h"
+#include "console/terminal/posix/crash_restore.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "console/terminal/child_process.h"
-#include "console/terminal/signal_watch.h"
+#include "console/terminal/posix/child_process.h"
+#include "console/terminal/posix/signal_watch.h"
 
 namespace grixzarn {
 namespace {

@@ -1,4 +1,4 @@
-#include "console/terminal/signal_watch.h"
+#include "console/terminal/posix/signal_watch.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "console/terminal/child_process.h"
+#include "console/terminal/posix/child_process.h"
 
 namespace grixzarn {
 namespace {

@@ -1,10 +1,10 @@
-#include "console/terminal/standard_descriptors.h"
+#include "console/terminal/posix/standard_descriptors.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "console/terminal/child_process.h"
+#include "console/terminal/posix/child_process.h"
 
 namespace grixzarn {
 namespace {

@@ -1,4 +1,4 @@
-#include "console/terminal/stdin_key_input.h"
+#include "console/terminal/posix/stdin_key_input.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "console/terminal/terminal_keyboard.h"
+#include "console/terminal/posix/terminal_keyboard.h"
 
 #include <gtest/gtest.h>
 #include <pty.h>
@@ -8,7 +8,7 @@
 #include <string>
 
 #include "console/terminal/flow_control.h"
-#include "console/terminal/signal_watch.h"
+#include "console/terminal/posix/signal_watch.h"
 #include "support/printers.h"
 
 namespace grixzarn {

@@ -1,4 +1,4 @@
-#include "console/terminal/terminfo_files.h"
+#include "console/terminal/posix/terminfo_files.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
