@@ -1,0 +1,109 @@
+#include "console/terminal/windows/console_screen.h"
+
+#include <windows.h>
+
+#include "console/terminal/windows/handle_output.h"
+
+namespace grixzarn {
+
+namespace {
+
+// What the presenter may send to a console with VT processing: sixteen colours, a scroll
+// region, SU and SD, the cursor's shape by DECSCUSR; blanks are written rather than erased
+// in colour (no bce assumed), and autowrap is turned off for the session.
+TerminalTraits ConsoleTraits(bool line_feed_keeps_column) {
+  TerminalTraits traits;
+  traits.charset = Charset::kUtf8;
+  traits.back_colour_erase = false;
+  traits.cursor_style = CursorStyleControl::kDecscusr;
+  traits.colours = ColourDepth::kSixteen;
+  traits.scroll_region = true;
+  traits.scroll_up = true;
+  traits.scroll_down = true;
+  traits.line_feed_keeps_column = line_feed_keeps_column;
+  traits.cursor_style_end = "\x1b[0 q";  // the user's shape; its size is set back after it
+  return traits;
+}
+
+}  // namespace
+
+std::optional<ConsoleSize> ConsoleWindowSize(void* output) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (!GetConsoleScreenBufferInfo(output, &info)) return std::nullopt;
+  return ConsoleSize{info.srWindow.Right - info.srWindow.Left + 1,
+                     info.srWindow.Bottom - info.srWindow.Top + 1};
+}
+
+ConsoleScreen::ConsoleScreen(void* output, TextScreen& screen)
+    : output_(output), screen_(screen) {}
+
+bool ConsoleScreen::Take() {
+  Saved saved;
+  DWORD mode = 0;
+  if (!GetConsoleMode(output_, &mode)) return false;
+  saved.output_mode = mode;
+  saved.output_code_page = GetConsoleOutputCP();
+  CONSOLE_CURSOR_INFO cursor{};
+  if (GetConsoleCursorInfo(output_, &cursor)) {
+    saved.cursor_size = cursor.dwSize;
+    saved.cursor_visible = cursor.bVisible != FALSE;
+  }
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (GetConsoleScreenBufferInfo(output_, &info)) saved.attributes = info.wAttributes;
+
+  const DWORD vt = ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING;
+  // A line feed that keeps the column, where the console can: the presenter's cheapest way
+  // down a row.
+  bool keeps_column = SetConsoleMode(output_, vt | DISABLE_NEWLINE_AUTO_RETURN) != FALSE;
+  if (!keeps_column && !SetConsoleMode(output_, vt)) {
+    SetConsoleMode(output_, saved.output_mode);
+    return false;
+  }
+  DWORD now = 0;
+  if (!GetConsoleMode(output_, &now) || (now & ENABLE_VIRTUAL_TERMINAL_PROCESSING) == 0) {
+    SetConsoleMode(output_, saved.output_mode);
+    return false;
+  }
+  keeps_column = keeps_column && (now & DISABLE_NEWLINE_AUTO_RETURN) != 0;
+  SetConsoleOutputCP(CP_UTF8);
+  saved_ = saved;
+
+  presenter_.emplace(ConsoleTraits(keeps_column));
+  const ConsoleSize size = ConsoleWindowSize(output_).value_or(ConsoleSize{});
+  std::string modes = presenter_->EnterSession(screen_.columns(), screen_.rows());
+  presenter_->Invalidate(size.columns, size.rows);
+  Write(modes);
+  return true;
+}
+
+void ConsoleScreen::Show() {
+  if (!saved_) return;
+  out_.clear();
+  presenter_->Present(screen_.frame(), out_);
+  if (bells_.Ring(screen_.TakeBells(), BellBurst::Clock::now())) out_ += '\a';
+  Write(out_);
+}
+
+void ConsoleScreen::Resized() {
+  if (!saved_) return;
+  const ConsoleSize size = ConsoleWindowSize(output_).value_or(ConsoleSize{});
+  presenter_->Invalidate(size.columns, size.rows);
+  Show();
+}
+
+void ConsoleScreen::GiveBack() {
+  if (!saved_) return;
+  Show();
+  Write(presenter_->LeaveSession(screen_.frame()));
+  const Saved saved = *saved_;
+  saved_.reset();
+  SetConsoleMode(output_, saved.output_mode);
+  SetConsoleOutputCP(saved.output_code_page);
+  CONSOLE_CURSOR_INFO cursor{saved.cursor_size, saved.cursor_visible ? TRUE : FALSE};
+  SetConsoleCursorInfo(output_, &cursor);
+  SetConsoleTextAttribute(output_, saved.attributes);
+}
+
+void ConsoleScreen::Write(std::string_view bytes) const { WriteAllTo(output_, bytes); }
+
+}  // namespace grixzarn
