@@ -16,15 +16,23 @@ set_target_properties(gtest PROPERTIES COMPILE_OPTIONS "")
 
 add_subdirectory(support)
 
-# The tests of the shared rooms that need no POSIX system (those that drive real files,
-# terminals or processes run on POSIX only), and every test of a Windows room.
+# The tests of the shared rooms that need no POSIX system, and every test of a Windows room.
+# Those below drive real files, terminals, processes or POSIX tools (tic, iconv, tmux), or
+# share a helper that does, and run on POSIX only.
 file(GLOB_RECURSE GRIXZARN_TEST_SOURCES CONFIGURE_DEPENDS *.cpp)
 list(FILTER GRIXZARN_TEST_SOURCES EXCLUDE REGEX "/tests/(support|tools|e2e)/|/posix/")
 set(GRIXZARN_POSIX_ONLY_TESTS
+    console/code_page_437_test.cpp
     console/files/descriptor_hygiene_test.cpp
     console/files/file_services_test.cpp
+    console/files/file_text_test.cpp
     console/files/file_test_directory.cpp
     console/files/output_replacement_test.cpp
+    console/keys/key_decoder_test.cpp
+    console/keys/terminfo_test.cpp
+    console/keys/terminfo_tools.cpp
+    console/presenter/presenter_tmux_test.cpp
+    console/terminal/terminal_profile_test.cpp
     app/program_flow_test.cpp
     launch/launch_file_writer_test.cpp
     settings/settings_store_test.cpp)

@@ -340,13 +340,25 @@ int WindowsFileSystem::ReadLink(const std::string& /*path*/, std::string& /*targ
 
 // ReplaceFileW keeps what the old file had that a new one lacks (its attributes, its ACL,
 // its short name and times of creation). It fails on an old file it cannot take over (in
-// use without sharing deletion, on a share that cannot replace, or none there); then the
-// new file is moved over it. Should ReplaceFileW stop half way, having removed the old
-// file but not renamed the new one (ERROR_UNABLE_TO_MOVE_REPLACEMENT), the move still puts
-// the whole new file in place.
+// use without sharing deletion, on a share that cannot replace, none there) and on a new
+// file still open for writing, as a save's is until it has the name; then the new file is
+// moved over the old one, having first been given the old one's hidden, system and archive
+// attributes (the read-only one it has from the mode already). Should ReplaceFileW stop half
+// way, having removed the old file but not renamed the new one, the move still puts the
+// whole new file in place.
 int WindowsFileSystem::Rename(const std::string& from, const std::string& to) {
   const std::wstring source = WideName(from);
   const std::wstring target = WideName(to);
+  constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                          FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  const DWORD old_attributes = GetFileAttributesW(target.c_str());
+  const DWORD new_attributes = GetFileAttributesW(source.c_str());
+  if (old_attributes != INVALID_FILE_ATTRIBUTES && new_attributes != INVALID_FILE_ATTRIBUTES &&
+      (old_attributes & kKept) != (new_attributes & kKept)) {
+    DWORD given = (new_attributes & ~kKept) | (old_attributes & kKept);
+    given &= ~static_cast<DWORD>(FILE_ATTRIBUTE_NORMAL);
+    (void)SetFileAttributesW(source.c_str(), given == 0 ? FILE_ATTRIBUTE_NORMAL : given);
+  }
   if (ReplaceFileW(target.c_str(), source.c_str(), nullptr,
                    REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
                    nullptr)) {

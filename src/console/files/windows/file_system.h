@@ -11,7 +11,7 @@
 //   The lock goes with the handle, so the system releases it when the process ends.
 // - Rename puts a finished file in place with ReplaceFileW, which keeps the old file's
 //   attributes and ACL, or where that cannot be done with MoveFileExW, replacing and
-//   written through.
+//   written through, the old file's attributes given to the new one before.
 // - Modes: a read-only file has no write bits (0444, 0555 for a folder), any other 0666
 //   (0777); ChangeMode sets or clears the read-only attribute. Owners are the ACL's
 //   business: every file reports owner and group 0, which ReplaceFileW keeps.
