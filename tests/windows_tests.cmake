@@ -45,3 +45,21 @@ target_link_libraries(grixzarn_tests PRIVATE grixzarn_core grixzarn_test_support
 
 # One wine process runs them all: a wine start costs more than most tests.
 add_test(NAME windows.unit_tests COMMAND grixzarn_tests)
+
+# Sessions of grixzarn.exe under wine: piped ones against the program built for this machine
+# (GRIXZARN_HOST_PROGRAM, which make test-windows builds first), and one in tmux.
+set(GRIXZARN_HOST_PROGRAM "" CACHE FILEPATH "The program built for this machine")
+find_package(Python3 COMPONENTS Interpreter)
+if(Python3_FOUND)
+  file(GLOB GRIXZARN_WINE_TESTS CONFIGURE_DEPENDS e2e/windows/test_*.py)
+  foreach(test_file ${GRIXZARN_WINE_TESTS})
+    get_filename_component(test_name ${test_file} NAME_WE)
+    add_test(NAME windows.${test_name}
+             COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/tools/run_e2e.py ${test_name}
+             WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/e2e/windows)
+    set_tests_properties(windows.${test_name} PROPERTIES
+      ENVIRONMENT "GRIXZARN_EXE=$<TARGET_FILE:grixzarn>;GRIXZARN_BIN=${GRIXZARN_HOST_PROGRAM}"
+      SKIP_RETURN_CODE 77
+      TIMEOUT 300)
+  endforeach()
+endif()

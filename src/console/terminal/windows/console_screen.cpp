@@ -11,7 +11,7 @@ namespace {
 // What the presenter may send to a console with VT processing: sixteen colours, a scroll
 // region, SU and SD, the cursor's shape by DECSCUSR; blanks are written rather than erased
 // in colour (no bce assumed), and autowrap is turned off for the session.
-TerminalTraits ConsoleTraits(bool line_feed_keeps_column) {
+TerminalTraits ConsoleTraits() {
   TerminalTraits traits;
   traits.charset = Charset::kUtf8;
   traits.back_colour_erase = false;
@@ -20,7 +20,7 @@ TerminalTraits ConsoleTraits(bool line_feed_keeps_column) {
   traits.scroll_region = true;
   traits.scroll_up = true;
   traits.scroll_down = true;
-  traits.line_feed_keeps_column = line_feed_keeps_column;
+  traits.line_feed_keeps_column = false;
   traits.cursor_style_end = "\x1b[0 q";  // the user's shape; its size is set back after it
   return traits;
 }
@@ -51,24 +51,20 @@ bool ConsoleScreen::Take() {
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (GetConsoleScreenBufferInfo(output_, &info)) saved.attributes = info.wAttributes;
 
+  // A line feed is taken to return the carriage too, as the console's default does: wine's
+  // console does so even when asked not to (DISABLE_NEWLINE_AUTO_RETURN), and the presenter
+  // then moves down by other means.
   const DWORD vt = ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING;
-  // A line feed that keeps the column, where the console can: the presenter's cheapest way
-  // down a row.
-  bool keeps_column = SetConsoleMode(output_, vt | DISABLE_NEWLINE_AUTO_RETURN) != FALSE;
-  if (!keeps_column && !SetConsoleMode(output_, vt)) {
-    SetConsoleMode(output_, saved.output_mode);
-    return false;
-  }
   DWORD now = 0;
-  if (!GetConsoleMode(output_, &now) || (now & ENABLE_VIRTUAL_TERMINAL_PROCESSING) == 0) {
+  if (!SetConsoleMode(output_, vt) || !GetConsoleMode(output_, &now) ||
+      (now & ENABLE_VIRTUAL_TERMINAL_PROCESSING) == 0) {
     SetConsoleMode(output_, saved.output_mode);
     return false;
   }
-  keeps_column = keeps_column && (now & DISABLE_NEWLINE_AUTO_RETURN) != 0;
   SetConsoleOutputCP(CP_UTF8);
   saved_ = saved;
 
-  presenter_.emplace(ConsoleTraits(keeps_column));
+  presenter_.emplace(ConsoleTraits());
   const ConsoleSize size = ConsoleWindowSize(output_).value_or(ConsoleSize{});
   std::string modes = presenter_->EnterSession(screen_.columns(), screen_.rows());
   presenter_->Invalidate(size.columns, size.rows);
