@@ -2,9 +2,11 @@
 one built for this machine beside it), each in a fresh folder of its own."""
 
 import os
+import shlex
 import shutil
 import subprocess
 import tempfile
+import time
 import unittest
 
 EXE = os.environ.get("GRIXZARN_EXE", "")
@@ -50,3 +52,64 @@ def piped_run(command, keys, files, timeout=60):
         return done.stdout, done.returncode, files_of(folder)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
+
+
+class TmuxSession:
+    """grixzarn.exe under wine in a tmux pane of its own (80x25), in `folder`; the exit code
+    is written to a file outside that folder when the program ends."""
+
+    def __init__(self, folder, columns=80, rows=25):
+        if shutil.which("tmux") is None:
+            raise unittest.SkipTest("tmux is not installed (apt-get install tmux)")
+        self.control = tempfile.mkdtemp(prefix="grixzarn-wine-control-")
+        self.socket = os.path.join(self.control, "tmux")
+        self.exit_file = os.path.join(self.control, "exit")
+        # Ctrl-C reaches the program as a key: wine's console leaves the pane's line
+        # discipline to make a SIGINT of it as well, which the shell here would end on.
+        script = ("trap '' INT; "
+                  f"cd {shlex.quote(folder)} && {shlex.quote(WINE)} {shlex.quote(EXE)}; "
+                  f"echo $? > {shlex.quote(self.exit_file)}.part && "
+                  f"mv {shlex.quote(self.exit_file)}.part {shlex.quote(self.exit_file)}; "
+                  "sleep 600")
+        self.tmux("new-session", "-d", "-x", str(columns), "-y", str(rows), "sh", "-c", script)
+
+    def tmux(self, *arguments):
+        return subprocess.run(["tmux", "-f", "/dev/null", "-S", self.socket, *arguments],
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, check=False,
+                              timeout=30).stdout.decode("utf-8", "replace")
+
+    def screen(self):
+        return self.tmux("capture-pane", "-p")
+
+    def wait_for(self, text, deadline=60):
+        """The screen once it shows `text`; fails with the screen after `deadline` s."""
+        until = time.monotonic() + deadline
+        while True:
+            shown = self.screen()
+            if text in shown:
+                return shown
+            if time.monotonic() > until:
+                raise AssertionError(f"the screen never showed {text!r}:\n{shown}")
+            time.sleep(0.1)
+
+    def keys(self, *keys):
+        self.tmux("send-keys", *keys)
+
+    def exit_code(self, deadline=60, keep_typing=None):
+        """The exit code once the program has ended, typing `keep_typing` every half
+        second meanwhile where given."""
+        until = time.monotonic() + deadline
+        typed = 0.0
+        while not os.path.exists(self.exit_file):
+            if time.monotonic() > until:
+                raise AssertionError(f"the program never ended:\n{self.screen()}")
+            if keep_typing and time.monotonic() - typed > 0.5:
+                self.keys(keep_typing)
+                typed = time.monotonic()
+            time.sleep(0.1)
+        with open(self.exit_file) as f:
+            return int(f.read())
+
+    def close(self):
+        self.tmux("kill-server")
+        shutil.rmtree(self.control, ignore_errors=True)
