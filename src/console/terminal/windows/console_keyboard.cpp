@@ -27,6 +27,10 @@ void ConsoleKeyboard::GiveBack() {
   SetConsoleMode(input_, *std::exchange(saved_mode_, std::nullopt));
 }
 
+void ConsoleKeyboard::GiveBackAfterCrash() const {
+  if (saved_mode_) SetConsoleMode(input_, *saved_mode_);
+}
+
 KeyEvent ConsoleKeyboard::NextKey(CallSite /*where*/) {
   for (;;) {
     if (const std::optional<KeyEvent> key = Wait(INFINITE)) return *key;
@@ -65,7 +69,8 @@ std::optional<KeyEvent> ConsoleKeyboard::Wait(unsigned long timeout) {
   show_();
   const std::array<HANDLE, 2> waits{input_, events_.wake()};
   const DWORD woke = WaitForMultipleObjects(2, waits.data(), FALSE, timeout);
-  if (woke == WAIT_OBJECT_0) ReadRecords();
+  // A console that can no longer be waited on or read has gone: a hang-up.
+  if (woke == WAIT_FAILED || (woke == WAIT_OBJECT_0 && !ReadRecords())) events_.HangUp();
   events_.Attend();
   if (events_.TakeBreak()) return kCtrlBreak;
   if (keys_.empty()) return std::nullopt;
@@ -74,11 +79,11 @@ std::optional<KeyEvent> ConsoleKeyboard::Wait(unsigned long timeout) {
   return key;
 }
 
-void ConsoleKeyboard::ReadRecords() {
+bool ConsoleKeyboard::ReadRecords() {
   std::array<INPUT_RECORD, 64> records{};
   DWORD count = 0;
   if (!ReadConsoleInputW(input_, records.data(), static_cast<DWORD>(records.size()), &count)) {
-    return;
+    return false;
   }
   bool resized = false;
   for (DWORD i = 0; i < count; ++i) {
@@ -95,6 +100,7 @@ void ConsoleKeyboard::ReadRecords() {
     }
   }
   if (resized) resized_();
+  return true;
 }
 
 }  // namespace grixzarn

@@ -28,6 +28,8 @@ class ConsoleKeyboard : public KeyInput {
   // changes reported); GiveBack sets the mode it had back. Harmless to repeat.
   void Take();
   void GiveBack();
+  // GiveBack for a crash: nothing allocated, nothing thrown.
+  void GiveBackAfterCrash() const;
 
   KeyEvent NextKey(CallSite where) override;
   std::optional<KeyEvent> KeyWithin(std::chrono::milliseconds most) override;
@@ -37,7 +39,8 @@ class ConsoleKeyboard : public KeyInput {
  private:
   // The next key within `timeout` milliseconds (INFINITE: without limit).
   std::optional<KeyEvent> Wait(unsigned long timeout);
-  void ReadRecords();
+  // False where the console's input cannot be read.
+  bool ReadRecords();
 
   void* input_;
   ConsoleEvents& events_;

@@ -93,6 +93,18 @@ void ConsoleScreen::GiveBack() {
   Write(presenter_->LeaveSession(screen_.frame()));
   const Saved saved = *saved_;
   saved_.reset();
+  RestoreSettings(saved);
+}
+
+void ConsoleScreen::GiveBackAfterCrash() const {
+  if (!saved_) return;
+  constexpr std::string_view kReset = "\x1b[0m\x1b[r\x1b[?7h\x1b[0 q\x1b[?25h\r\n";
+  DWORD put = 0;
+  WriteFile(output_, kReset.data(), static_cast<DWORD>(kReset.size()), &put, nullptr);
+  RestoreSettings(*saved_);
+}
+
+void ConsoleScreen::RestoreSettings(const Saved& saved) const {
   SetConsoleMode(output_, saved.output_mode);
   SetConsoleOutputCP(saved.output_code_page);
   CONSOLE_CURSOR_INFO cursor{saved.cursor_size, saved.cursor_visible ? TRUE : FALSE};

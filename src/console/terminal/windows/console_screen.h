@@ -38,6 +38,10 @@ class ConsoleScreen {
   void Resized();
   // Shows the last frame and gives the console back as it was found. Harmless to repeat.
   void GiveBack();
+  // GiveBack for a crash, which can compose no frame: the colours reset, the whole screen
+  // scrolling, autowrap on, the cursor shown, then the console's own settings back; nothing
+  // allocated, nothing thrown.
+  void GiveBackAfterCrash() const;
 
  private:
   struct Saved {
@@ -49,6 +53,7 @@ class ConsoleScreen {
   };
 
   void Write(std::string_view bytes) const;
+  void RestoreSettings(const Saved& saved) const;
 
   void* output_;
   TextScreen& screen_;

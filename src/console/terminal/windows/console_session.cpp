@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include "console/terminal/windows/handle_output.h"
 #include "console/terminal/windows/piped_keys.h"
@@ -13,6 +14,15 @@ namespace {
 
 // The screen model's largest side, as on every platform.
 constexpr int kLargestScreenSide = 1000;
+
+// The session of the run, for a crash: the console is given back before Windows reports
+// the crash and ends the process, as a normal end gives it back.
+std::atomic<ConsoleSession*> crash_session{nullptr};
+
+LONG WINAPI OnCrash(EXCEPTION_POINTERS* /*exception*/) {
+  if (ConsoleSession* session = crash_session.exchange(nullptr)) session->GiveBackAfterCrash();
+  return EXCEPTION_CONTINUE_SEARCH;
+}
 
 bool IsConsole(HANDLE handle) {
   DWORD mode = 0;
@@ -78,11 +88,19 @@ ConsoleSession::ConsoleSession() {
     throw ConsoleRefused{};
   }
   if (keyboard_) keyboard_->Take();
+  crash_session.store(this);
+  SetUnhandledExceptionFilter(OnCrash);
 }
 
 ConsoleSession::~ConsoleSession() { GiveBack(); }
 
+void ConsoleSession::GiveBackAfterCrash() const {
+  if (keyboard_) keyboard_->GiveBackAfterCrash();
+  if (display_) display_->GiveBackAfterCrash();
+}
+
 void ConsoleSession::GiveBack() {
+  crash_session.store(nullptr);
   if (keyboard_) keyboard_->GiveBack();
   if (display_) display_->GiveBack();
   if (owned_output_ != nullptr) CloseHandle(std::exchange(owned_output_, nullptr));

@@ -33,6 +33,8 @@ class ConsoleSession {
   ConsoleSession& operator=(const ConsoleSession&) = delete;
 
   Console& console() { return *console_; }
+  // For a crash: the console's settings given back, nothing allocated.
+  void GiveBackAfterCrash() const;
 
  private:
   void GiveBack();
