@@ -85,6 +85,17 @@ bool MovePointer(HANDLE handle, FileOffset offset, DWORD method, FileOffset& at)
   return true;
 }
 
+// The path from the root of its drive; the path as it is where that cannot be had.
+std::wstring FullPath(const std::wstring& path) {
+  const DWORD length = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (length == 0) return path;
+  std::wstring full(length, L'\0');
+  const DWORD written = GetFullPathNameW(path.c_str(), length, full.data(), nullptr);
+  if (written == 0 || written >= length) return path;
+  full.resize(written);
+  return full;
+}
+
 // SplitMix64's finaliser: spreads every bit of the input over the whole result.
 constexpr std::uint64_t Mix(std::uint64_t x) {
   x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9u;
@@ -347,8 +358,9 @@ int WindowsFileSystem::ReadLink(const std::string& /*path*/, std::string& /*targ
 // way, having removed the old file but not renamed the new one, the move still puts the
 // whole new file in place.
 int WindowsFileSystem::Rename(const std::string& from, const std::string& to) {
-  const std::wstring source = WideName(from);
-  const std::wstring target = WideName(to);
+  // ReplaceFileW wants whole paths (wine's refuses a relative one).
+  const std::wstring source = FullPath(WideName(from));
+  const std::wstring target = FullPath(WideName(to));
   constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                           FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
   const DWORD old_attributes = GetFileAttributesW(target.c_str());

@@ -21,9 +21,7 @@ KeyEvent StdinKeyInput::NextKey(CallSite where) {
   for (;;) {
     if (begin_ == end_ && !Fill()) throw RunError(RunErrorCode::kInputPastEndOfFile, where);
     const auto byte = static_cast<std::uint8_t>(buffer_[begin_++]);
-    const bool folded = last_was_cr_ && byte == '\n';
-    last_was_cr_ = byte == '\r';
-    if (!folded) return Ordinary(byte);
+    if (const std::optional<KeyEvent> key = bytes_.KeyOf(byte)) return *key;
   }
 }
 

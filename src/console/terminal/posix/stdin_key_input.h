@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "console/key_input.h"
+#include "console/piped_key_bytes.h"
 #include "console/terminal/posix/signal_watch.h"
 
 namespace grixzarn {
@@ -36,7 +37,7 @@ class StdinKeyInput : public KeyInput {
   std::array<char, 4096> buffer_{};
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
-  bool last_was_cr_ = false;
+  PipedKeyBytes bytes_;
 };
 
 }  // namespace grixzarn
