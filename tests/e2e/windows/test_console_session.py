@@ -1,5 +1,6 @@
 """grixzarn.exe under wine in a tmux pane, as a user at a console: the menu shows, keys are
-taken (Ctrl-C a key, as on a PC), the files are right and the exit pause waits for a key.
+taken (Ctrl-C a key, as on a PC), the files are right, a failure is reported on the console
+and the exit pause waits for a key.
 Wine's console draws some cells differently from Windows' (see the README), so the screen is
 read only for rows it draws faithfully."""
 
@@ -63,6 +64,23 @@ class ConsoleSessionUnderWine(unittest.TestCase):
         self.assertEqual(self.session.exit_code(), 0)
         self.assertEqual(wine_runs.files_of(self.folder), {"GRIXZARN.DAT": RECORD})
 
+
+class ConsoleFailureUnderWine(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        wine_runs.need_wine(cls)
+
+    def test_a_data_file_that_is_a_folder_fails_with_the_report_and_the_pause(self):
+        folder = wine_runs.folder_with({})
+        self.addCleanup(shutil.rmtree, folder, True)
+        os.mkdir(os.path.join(folder, "GRIXZARN.DAT"))
+        session = wine_runs.TmuxSession(folder)
+        self.addCleanup(session.close)
+        session.wait_for("Path/File access error in module GRIXZARN at address ")
+        session.wait_for("Press any key to return to system")
+        self.assertFalse(os.path.exists(session.exit_file), "the pause waits for a key")
+        self.assertEqual(session.exit_code(keep_typing="x"), 255)
+        self.assertEqual(os.listdir(folder), ["GRIXZARN.DAT"], "nothing written")
 
 if __name__ == "__main__":
     unittest.main()

@@ -79,7 +79,9 @@ ConsoleSession::ConsoleSession() {
   }
 
   ByteSink redirected;
-  if (output_redirected) redirected = [output](std::string_view bytes) { WriteAllTo(output, bytes); };
+  if (output_redirected) {
+    redirected = [output](std::string_view bytes) { WriteAllTo(output, bytes); };
+  }
   console_.emplace(*screen_, *keys, std::move(redirected), show);
 
   // Last, once everything the session holds is in place.
