@@ -59,6 +59,36 @@ class ConsoleSessionUnderWine(unittest.TestCase):
         self.assertEqual(wine_runs.files_of(self.folder), {"GRIXZARN.DAT": RECORD},
                          "nothing is saved after a break")
 
+    def test_the_editing_keys_edit_a_line_as_in_the_program_built_here(self):
+        if not wine_runs.HOST or not os.path.exists(wine_runs.HOST):
+            self.skipTest("no program built for this machine to compare with (make build)")
+        # Not Home or End: wine's console reads neither from the pane (it gives key records
+        # without a key for them).
+        keys = ["g", "1", "2", "3", "4", "Left", "Left", "Left", "Left", "DC", "Right",
+                "Right", "Right", "Left", "9", "IC", "Left", "Left", "7", "C-Left", "8",
+                "Right", "BSpace", "Enter"]
+        self.session.keys("g")
+        self.session.wait_for("Number to dial:")
+        self.session.keys(*keys[1:])
+        self.session.wait_for("(G) Number      [")
+        self.session.keys("q")
+        self.assertEqual(self.session.exit_code(), 0)
+
+        folder = wine_runs.folder_with({"GRIXZARN.DAT": RECORD})
+        self.addCleanup(shutil.rmtree, folder, True)
+        here = wine_runs.TmuxSession(folder, command=[wine_runs.HOST])
+        self.addCleanup(here.close)
+        here.wait_for("(A) Death Match [ON ]")
+        here.keys("g")
+        here.wait_for("Number to dial:")
+        here.keys(*keys[1:])
+        here.wait_for("(G) Number      [")
+        here.keys("q")
+        self.assertEqual(here.exit_code(), 0)
+        self.assertEqual(wine_runs.files_of(self.folder), wine_runs.files_of(folder))
+        self.assertNotEqual(wine_runs.files_of(folder)["GRIXZARN.DAT"], RECORD,
+                            "the keys changed the number")
+
     def test_bang_leaves_at_once_with_nothing_saved(self):
         self.session.keys("!")
         self.assertEqual(self.session.exit_code(), 0)

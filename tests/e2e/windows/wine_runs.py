@@ -55,10 +55,10 @@ def piped_run(command, keys, files, timeout=60):
 
 
 class TmuxSession:
-    """grixzarn.exe under wine in a tmux pane of its own (80x25), in `folder`; the exit code
-    is written to a file outside that folder when the program ends."""
+    """grixzarn.exe under wine (or `command`) in a tmux pane of its own (80x25), in `folder`;
+    the exit code is written to a file outside that folder when the program ends."""
 
-    def __init__(self, folder, columns=80, rows=25):
+    def __init__(self, folder, columns=80, rows=25, command=None):
         if shutil.which("tmux") is None:
             raise unittest.SkipTest("tmux is not installed (apt-get install tmux)")
         self.control = tempfile.mkdtemp(prefix="grixzarn-wine-control-")
@@ -67,7 +67,8 @@ class TmuxSession:
         # Ctrl-C reaches the program as a key: wine's console leaves the pane's line
         # discipline to make a SIGINT of it as well, which the shell here would end on.
         script = ("trap '' INT; "
-                  f"cd {shlex.quote(folder)} && {shlex.quote(WINE)} {shlex.quote(EXE)}; "
+                  f"cd {shlex.quote(folder)} && "
+                  f"{' '.join(shlex.quote(word) for word in command or [WINE, EXE])}; "
                   f"echo $? > {shlex.quote(self.exit_file)}.part && "
                   f"mv {shlex.quote(self.exit_file)}.part {shlex.quote(self.exit_file)}; "
                   "sleep 600")
