@@ -222,8 +222,8 @@ bool OutputReplacement::GiveOwner(int descriptor, const FileStatus& old) {
   FileStatus made{};
   if (fs.StatOpen(descriptor, made) < 0) return false;
   if (made.owner == old.owner && made.group == old.group) return true;
-  const UserId owner = made.owner != old.owner ? old.owner : static_cast<UserId>(-1);
-  const GroupId group = made.group != old.group ? old.group : static_cast<GroupId>(-1);
+  const UserId owner = made.owner != old.owner ? old.owner : kKeepOwner;
+  const GroupId group = made.group != old.group ? old.group : kKeepGroup;
   return fs.ChangeOwner(descriptor, owner, group) == 0 && fs.StatOpen(descriptor, made) == 0 &&
          made.owner == old.owner && made.group == old.group;
 }
