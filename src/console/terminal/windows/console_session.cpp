@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 
 #include "console/terminal/windows/handle_output.h"
 #include "console/terminal/windows/piped_keys.h"
@@ -22,6 +23,13 @@ std::atomic<ConsoleSession*> crash_session{nullptr};
 LONG WINAPI OnCrash(EXCEPTION_POINTERS* /*exception*/) {
   if (ConsoleSession* session = crash_session.exchange(nullptr)) session->GiveBackAfterCrash();
   return EXCEPTION_CONTINUE_SEARCH;
+}
+
+// abort (std::terminate's end among them) raises SIGABRT rather than an exception.
+void OnAbort(int signal_number) {
+  if (ConsoleSession* session = crash_session.exchange(nullptr)) session->GiveBackAfterCrash();
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
 }
 
 bool IsConsole(HANDLE handle) {
@@ -92,6 +100,7 @@ ConsoleSession::ConsoleSession() {
   if (keyboard_) keyboard_->Take();
   crash_session.store(this);
   SetUnhandledExceptionFilter(OnCrash);
+  std::signal(SIGABRT, OnAbort);
 }
 
 ConsoleSession::~ConsoleSession() { GiveBack(); }
