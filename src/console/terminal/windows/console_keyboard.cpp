@@ -68,7 +68,8 @@ std::optional<KeyEvent> ConsoleKeyboard::Wait(unsigned long timeout) {
   }
   show_();
   const std::array<HANDLE, 2> waits{input_, events_.wake()};
-  const DWORD woke = WaitForMultipleObjects(2, waits.data(), FALSE, timeout);
+  const DWORD count = waits[1] != nullptr ? 2 : 1;  // without its event, the input alone
+  const DWORD woke = WaitForMultipleObjects(count, waits.data(), FALSE, timeout);
   // A console that can no longer be waited on or read has gone: a hang-up.
   if (woke == WAIT_FAILED || (woke == WAIT_OBJECT_0 && !ReadRecords())) events_.HangUp();
   events_.Attend();

@@ -23,7 +23,12 @@ KeyEvent PipedKeys::NextKey(CallSite where) {
 std::optional<KeyEvent> PipedKeys::KeyWithin(std::chrono::milliseconds most) {
   show_();
   events_.Attend();
-  WaitForSingleObject(events_.wake(), static_cast<DWORD>(most.count()));
+  const auto milliseconds = static_cast<DWORD>(most.count());
+  if (events_.wake() != nullptr) {
+    WaitForSingleObject(events_.wake(), milliseconds);
+  } else {
+    Sleep(milliseconds);
+  }
   events_.Attend();
   return std::nullopt;
 }
