@@ -5,7 +5,8 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 NEEDS = tests/tools/needs.sh
 
-.PHONY: all build configure run test test-sanitize fuzz bench clean install package
+.PHONY: all build configure run test test-sanitize fuzz bench clean install package \
+        windows test-windows
 
 all: build
 
@@ -55,7 +56,27 @@ bench:
 	$(BENCH_DIR)/bench/presenter_bench
 
 clean:
-	rm -rf $(BUILD_DIR) $(BENCH_DIR) $(SANITIZE_BUILD_DIR) build-fuzz
+	rm -rf $(BUILD_DIR) $(BENCH_DIR) $(SANITIZE_BUILD_DIR) build-fuzz $(WINDOWS_BUILD_DIR)
+
+# The Windows console program, cross-built with MinGW-w64: $(WINDOWS_BUILD_DIR)/grixzarn.exe,
+# one file that needs no DLL beside it. Its tests run under wine, in a scratch prefix: the
+# unit tests of the shared and the Windows rooms, piped sessions compared byte for byte with
+# the program built here, and a session in tmux.
+WINDOWS_BUILD_DIR ?= build-windows
+WINDOWS_CMAKE = cmake -S . -B $(WINDOWS_BUILD_DIR) -DCMAKE_BUILD_TYPE=Release \
+	-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	-DGRIXZARN_HOST_PROGRAM=$(abspath $(BUILD_DIR))/grixzarn $(CMAKE_FLAGS) >/dev/null
+windows:
+	@$(NEEDS) windows
+	$(WINDOWS_CMAKE)
+	cmake --build $(WINDOWS_BUILD_DIR) -j $(JOBS) --target grixzarn
+
+test-windows:
+	@$(NEEDS) test-windows
+	$(MAKE) --no-print-directory build
+	$(WINDOWS_CMAKE)
+	cmake --build $(WINDOWS_BUILD_DIR) -j $(JOBS)
+	$(call run_ctest,$(WINDOWS_BUILD_DIR),tests/tools/with_wine_prefix.sh)
 
 # Install and package. PREFIX and DESTDIR work as usual: make install PREFIX=$HOME/.local
 PREFIX ?= /usr/local

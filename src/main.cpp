@@ -1,20 +1,42 @@
 // grixzarn: the settings editor. Takes no arguments and ignores any it is given, except
 // --help and --version, which answer and touch no file.
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "app/program_flow.h"
 #include "console/failure/failure_report.h"
 #include "console/files/file_services.h"
-#include "console/files/file_system.h"
-#include "console/terminal/console_session.h"
-#include "console/terminal/standard_descriptors.h"
-#include "console/terminal/terminal.h"
+
+// The platform's own rooms: its file system, its console session, and how the standard
+// streams are made ready and written to without a console.
+#ifdef _WIN32
+#include "console/files/windows/file_system.h"
+#include "console/terminal/windows/console_session.h"
+
+namespace {
+using PlatformFileSystem = grixzarn::WindowsFileSystem;
+void PrepareStandardStreams() {}  // a missing standard handle reads and writes as nothing
+void WriteOutput(std::string_view bytes) { grixzarn::WriteStandardOutput(bytes); }
+}  // namespace
+#else
+#include <unistd.h>
+
+#include "console/files/posix/file_system.h"
+#include "console/terminal/posix/console_session.h"
+#include "console/terminal/posix/standard_descriptors.h"
+#include "console/terminal/posix/terminal.h"
+
+namespace {
+using PlatformFileSystem = grixzarn::PosixFileSystem;
+// Before anything is opened, so that nothing takes the number of a closed one.
+void PrepareStandardStreams() { grixzarn::OpenClosedStandardDescriptors(); }
+void WriteOutput(std::string_view bytes) { grixzarn::WriteAll(STDOUT_FILENO, bytes); }
+}  // namespace
+#endif
 
 namespace {
 
@@ -43,16 +65,20 @@ int RunInConsoleSession(grixzarn::FileServices& files) {
     std::string report = "\r\n";
     report += grixzarn::FailureReportText(out_of_memory);
     report += "\r\n";
-    grixzarn::WriteAll(STDOUT_FILENO, report);
+    WriteOutput(report);
     return kFailureExitCode;
+#ifdef _WIN32
+  } catch (const grixzarn::ConsoleRefused& refused) {
+    std::fprintf(stderr, "%s\n", refused.what());
+    return kFailureExitCode;
+#endif
   }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Before anything is opened, so that nothing takes the number of a closed one.
-  grixzarn::OpenClosedStandardDescriptors();
+  PrepareStandardStreams();
 
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0) {
@@ -65,7 +91,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  grixzarn::PosixFileSystem file_system;
+  PlatformFileSystem file_system;
   grixzarn::FileServices files(file_system);
   return RunInConsoleSession(files);
 }

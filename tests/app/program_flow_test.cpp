@@ -22,6 +22,7 @@
 #include "console/failure/failure_report.h"
 #include "console/fake_key_input.h"
 #include "console/files/file_test_directory.h"
+#include "console/files/posix/file_system.h"
 #include "console/screen_text.h"
 #include "support/emulation.h"
 #include "support/fault_injector.h"

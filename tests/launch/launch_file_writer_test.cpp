@@ -226,8 +226,8 @@ struct LaunchFailure {
 
 std::vector<LaunchFailure> LaunchFailures() {
   // Opening the old file for writing (and reading, where it allows that) is refused.
-  const auto read_write = OpeningExisting(kLaunchFileName, O_RDWR);
-  const auto write_only = OpeningExisting(kLaunchFileName, O_WRONLY);
+  const auto read_write = OpeningExisting(kLaunchFileName, kOpenReadWrite);
+  const auto write_only = OpeningExisting(kLaunchFileName, kOpenWriteOnly);
   const auto existing = [=](const FileCallSeen& call) {
     return read_write(call) || write_only(call);
   };

@@ -109,21 +109,22 @@ TEST_F(SettingsStoreTest, AReadOnlyFileLoadsButCannotBeSaved) {
 
 TEST_F(SettingsStoreTest, OpeningFallsBackToWriteOnlyThenReadOnlySilently) {
   bench.directory.WriteFile(kDataFileName, kSampleBytes);
-  bench.faults.Inject({FileCall::kOpen, EACCES, OpeningExisting(kDataFileName, O_RDWR),
+  bench.faults.Inject({FileCall::kOpen, EACCES, OpeningExisting(kDataFileName, kOpenReadWrite),
                        1, true});
   store.Save(SettingsRecord{});  // write-only is enough for saving
   EXPECT_EQ(DataFile(), std::string(kRecordSize, '\0'));
 
-  bench.faults.Inject({FileCall::kOpen, EACCES, OpeningExisting(kDataFileName, O_WRONLY),
+  bench.faults.Inject({FileCall::kOpen, EACCES, OpeningExisting(kDataFileName, kOpenWriteOnly),
                        1, true});
   bench.directory.WriteFile(kDataFileName, kSampleBytes);
   EXPECT_EQ(store.Load(), SampleRecord());  // read-only is enough for loading
 
-  std::vector<int> access_modes;
+  std::vector<OpenFlags> access_modes;
   for (const FileCallSeen& call : bench.faults.calls()) {
-    if (call.call == FileCall::kOpen) access_modes.push_back(call.flags & O_ACCMODE);
+    if (call.call == FileCall::kOpen) access_modes.push_back(call.flags & kOpenAccessMask);
   }
-  EXPECT_EQ(access_modes, (std::vector<int>{O_RDWR, O_WRONLY, O_RDWR, O_WRONLY, O_RDONLY}));
+  EXPECT_EQ(access_modes, (std::vector<OpenFlags>{kOpenReadWrite, kOpenWriteOnly, kOpenReadWrite,
+                                                  kOpenWriteOnly, kOpenReadOnly}));
 }
 
 TEST_F(SettingsStoreTest, AMissingDirectoryIsPathNotFound) {
@@ -148,9 +149,9 @@ struct FailureCase {
 };
 
 std::vector<FailureCase> DataFileFailures() {
-  const auto rw = OpeningExisting(kDataFileName, O_RDWR);
-  const auto wo = OpeningExisting(kDataFileName, O_WRONLY);
-  const auto ro = OpeningExisting(kDataFileName, O_RDONLY);
+  const auto rw = OpeningExisting(kDataFileName, kOpenReadWrite);
+  const auto wo = OpeningExisting(kDataFileName, kOpenWriteOnly);
+  const auto ro = OpeningExisting(kDataFileName, kOpenReadOnly);
   const auto create = Creating(kDataFileName);
   const auto data = OnFile(kDataFileName);
   const std::string old(kOldBytes);

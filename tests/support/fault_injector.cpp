@@ -1,7 +1,5 @@
 #include "support/fault_injector.h"
 
-#include <fcntl.h>
-
 #include <algorithm>
 
 namespace grixzarn::test_support {
@@ -13,16 +11,16 @@ std::function<bool(const FileCallSeen&)> OnFile(std::string_view name_suffix) {
 }
 
 std::function<bool(const FileCallSeen&)> OpeningExisting(std::string_view name_suffix,
-                                                         int access) {
+                                                         OpenFlags access) {
   return [suffix = std::string(name_suffix), access](const FileCallSeen& call) {
-    return call.path.ends_with(suffix) && (call.flags & O_ACCMODE) == access &&
-           (call.flags & O_CREAT) == 0;
+    return call.path.ends_with(suffix) && (call.flags & kOpenAccessMask) == access &&
+           (call.flags & kOpenCreate) == 0;
   };
 }
 
 std::function<bool(const FileCallSeen&)> Creating(std::string_view name_suffix) {
   return [suffix = std::string(name_suffix)](const FileCallSeen& call) {
-    return call.path.ends_with(suffix) && (call.flags & O_CREAT) != 0;
+    return call.path.ends_with(suffix) && (call.flags & kOpenCreate) != 0;
   };
 }
 
@@ -70,7 +68,7 @@ std::string FaultInjector::PathOf(int fd) const {
   return found == open_paths_.end() ? std::string() : found->second;
 }
 
-int FaultInjector::Open(const std::string& path, int flags, mode_t mode) {
+int FaultInjector::Open(const std::string& path, OpenFlags flags, FileMode mode) {
   const int fd = Pass({FileCall::kOpen, path, flags}, [&] {
     return AtDescriptorLimit() ? -EMFILE : inner_.Open(path, flags, mode);
   });
@@ -80,7 +78,7 @@ int FaultInjector::Open(const std::string& path, int flags, mode_t mode) {
 }
 
 template <typename Store>
-ssize_t FaultInjector::PassWrite(FileCallSeen seen, std::size_t count, Store store) {
+ByteCount FaultInjector::PassWrite(FileCallSeen seen, std::size_t count, Store store) {
   Armed* armed = Meet(std::move(seen));
   if (armed == nullptr) return store(Limited(count));
   if (!armed->fault.stored) return -armed->fault.error;
@@ -90,12 +88,12 @@ ssize_t FaultInjector::PassWrite(FileCallSeen seen, std::size_t count, Store sto
   return taken == 0 ? 0 : store(taken);
 }
 
-ssize_t FaultInjector::Write(int fd, const void* buffer, std::size_t count) {
+ByteCount FaultInjector::Write(int fd, const void* buffer, std::size_t count) {
   return PassWrite({FileCall::kWrite, PathOf(fd)}, count,
                    [&](std::size_t taken) { return inner_.Write(fd, buffer, taken); });
 }
 
-ssize_t FaultInjector::WriteAt(int fd, const void* buffer, std::size_t count, off_t offset) {
+ByteCount FaultInjector::WriteAt(int fd, const void* buffer, std::size_t count, FileOffset offset) {
   return PassWrite({FileCall::kWriteAt, PathOf(fd)}, count, [&](std::size_t taken) {
     return inner_.WriteAt(fd, buffer, taken, offset);
   });

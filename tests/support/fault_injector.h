@@ -28,7 +28,7 @@ enum class FileCall {
 struct FileCallSeen {
   FileCall call;
   std::string path;
-  int flags = 0;  // open only
+  OpenFlags flags = 0;  // open only
 };
 
 struct Fault {
@@ -46,10 +46,11 @@ struct Fault {
 
 // Predicates for Fault::matches.
 std::function<bool(const FileCallSeen&)> OnFile(std::string_view name_suffix);
-// Opens of `name_suffix` with this access mode (O_RDONLY, O_WRONLY, O_RDWR), without O_CREAT.
+// Opens of `name_suffix` with this access mode (kOpenReadOnly, kOpenWriteOnly,
+// kOpenReadWrite), without kOpenCreate.
 std::function<bool(const FileCallSeen&)> OpeningExisting(std::string_view name_suffix,
-                                                         int access);
-// Opens with O_CREAT of a path ending in `name_suffix`.
+                                                         OpenFlags access);
+// Opens with kOpenCreate of a path ending in `name_suffix`.
 std::function<bool(const FileCallSeen&)> Creating(std::string_view name_suffix);
 
 class FaultInjector final : public FileSystem {
@@ -67,7 +68,7 @@ class FaultInjector final : public FileSystem {
   bool killed() const { return killed_; }
   // Names this process `pid` from now on, so that what it leaves looks like another
   // process's: one that has ended, for a test of what a killed run leaves behind.
-  void ActAs(pid_t pid) { acting_as_ = pid; }
+  void ActAs(ProcessNumber pid) { acting_as_ = pid; }
 
   // At most this many descriptors open through here at once, as under a descriptor limit:
   // an open beyond it fails with EMFILE, and so does a folder listing, which needs one for
@@ -79,31 +80,31 @@ class FaultInjector final : public FileSystem {
   const std::vector<FileCallSeen>& calls() const { return calls_; }
   int CountOf(FileCall call) const;
 
-  int Open(const std::string& path, int flags, mode_t mode) override;
-  ssize_t Write(int fd, const void* buffer, std::size_t count) override;
-  ssize_t WriteAt(int fd, const void* buffer, std::size_t count, off_t offset) override;
+  int Open(const std::string& path, OpenFlags flags, FileMode mode) override;
+  ByteCount Write(int fd, const void* buffer, std::size_t count) override;
+  ByteCount WriteAt(int fd, const void* buffer, std::size_t count, FileOffset offset) override;
   int Close(int fd) override;
   // Calls on a descriptor are known by the path it was opened with; a rename by its target.
-  ssize_t Read(int fd, void* buffer, std::size_t count) override {
+  ByteCount Read(int fd, void* buffer, std::size_t count) override {
     return Pass({FileCall::kRead, PathOf(fd)},
                 [&] { return inner_.Read(fd, buffer, Limited(count)); });
   }
-  off_t Seek(int fd, off_t offset, int whence) override {
+  FileOffset Seek(int fd, FileOffset offset, int whence) override {
     return Pass({FileCall::kSeek, PathOf(fd)}, [&] { return inner_.Seek(fd, offset, whence); });
   }
-  int Truncate(int fd, off_t length) override {
+  int Truncate(int fd, FileOffset length) override {
     return Pass({FileCall::kTruncate, PathOf(fd)}, [&] { return inner_.Truncate(fd, length); });
   }
   int Sync(int fd) override {
     return Pass({FileCall::kSync, PathOf(fd)}, [&] { return inner_.Sync(fd); });
   }
-  int StatOpen(int fd, struct stat& status) override {
+  int StatOpen(int fd, FileStatus& status) override {
     return Pass({FileCall::kStatOpen, PathOf(fd)}, [&] { return inner_.StatOpen(fd, status); });
   }
-  int ChangeMode(int fd, mode_t mode) override {
+  int ChangeMode(int fd, FileMode mode) override {
     return Pass({FileCall::kChangeMode, PathOf(fd)}, [&] { return inner_.ChangeMode(fd, mode); });
   }
-  int ChangeOwner(int fd, uid_t owner, gid_t group) override {
+  int ChangeOwner(int fd, UserId owner, GroupId group) override {
     return Pass({FileCall::kChangeOwner, PathOf(fd)},
                 [&] { return inner_.ChangeOwner(fd, owner, group); });
   }
@@ -126,10 +127,10 @@ class FaultInjector final : public FileSystem {
     return Pass({FileCall::kRemoveAttribute, PathOf(fd)},
                 [&] { return inner_.RemoveAttribute(fd, name); });
   }
-  int Stat(const std::string& path, struct stat& status) override {
+  int Stat(const std::string& path, FileStatus& status) override {
     return Pass({FileCall::kStat, path}, [&] { return inner_.Stat(path, status); });
   }
-  int LinkStat(const std::string& path, struct stat& status) override {
+  int LinkStat(const std::string& path, FileStatus& status) override {
     return Pass({FileCall::kLinkStat, path}, [&] { return inner_.LinkStat(path, status); });
   }
   int ReadLink(const std::string& path, std::string& target) override {
@@ -144,7 +145,7 @@ class FaultInjector final : public FileSystem {
   // A listing fails part way, as readdir does: the names read before the failure (here,
   // all of them) are left in `names`.
   int ListDirectory(const std::string& path, std::vector<std::string>& names) override;
-  pid_t ProcessId() override { return acting_as_ != 0 ? acting_as_ : inner_.ProcessId(); }
+  ProcessNumber ProcessId() override { return acting_as_ != 0 ? acting_as_ : inner_.ProcessId(); }
   std::uint64_t UnpredictableNumber() override { return inner_.UnpredictableNumber(); }
 
  private:
@@ -157,7 +158,7 @@ class FaultInjector final : public FileSystem {
   Armed* Meet(FileCallSeen call);
   // A write that meets a fault stores what the fault lets through, if anything.
   template <typename Store>
-  ssize_t PassWrite(FileCallSeen seen, std::size_t count, Store store);
+  ByteCount PassWrite(FileCallSeen seen, std::size_t count, Store store);
   void Die();
   // The call itself unless it meets a fault, which it then fails with.
   template <typename Call>
@@ -180,7 +181,7 @@ class FaultInjector final : public FileSystem {
   std::size_t most_open_ = 0;
   int calls_to_death_ = 0;
   bool killed_ = false;
-  pid_t acting_as_ = 0;
+  ProcessNumber acting_as_ = 0;
   Armed dead_{Fault{FileCall::kOpen, EIO}};
 };
 

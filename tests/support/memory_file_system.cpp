@@ -1,14 +1,12 @@
 #include "support/memory_file_system.h"
 
-#include <fcntl.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 namespace grixzarn::test_support {
 
-mode_t MemoryFileSystem::KeptMode(mode_t mode) const {
+FileMode MemoryFileSystem::KeptMode(FileMode mode) const {
   if (kind_ == FileSystemKind::kPosix) return mode & 07777;
   return (mode & 0200) != 0 ? 0755 : 0555;
 }
@@ -16,7 +14,7 @@ mode_t MemoryFileSystem::KeptMode(mode_t mode) const {
 void MemoryFileSystem::Put(const std::string& name, std::string bytes, bool read_only) {
   File file;
   file.bytes = std::move(bytes);
-  file.mode = KeptMode(read_only ? mode_t{0444} : mode_t{0644});
+  file.mode = KeptMode(read_only ? FileMode{0444} : FileMode{0644});
   file.inode = ++last_inode_;
   files_[PathOf(name)] = std::move(file);
 }
@@ -32,22 +30,22 @@ std::vector<std::string> MemoryFileSystem::Names() const {
   return names;
 }
 
-int MemoryFileSystem::Open(const std::string& path, int flags, mode_t mode) {
+int MemoryFileSystem::Open(const std::string& path, OpenFlags flags, FileMode mode) {
   auto found = files_.find(path);
   if (found == files_.end()) {
-    if ((flags & O_CREAT) == 0) return -ENOENT;
+    if ((flags & kOpenCreate) == 0) return -ENOENT;
     if (path.rfind('/') != directory_.size() || !path.starts_with(directory_)) return -ENOENT;
     File file;
     file.mode = KeptMode(mode & 0777);
     file.inode = ++last_inode_;
     found = files_.emplace(path, std::move(file)).first;
-  } else if ((flags & O_CREAT) != 0 && (flags & O_EXCL) != 0) {
+  } else if ((flags & kOpenCreate) != 0 && (flags & kOpenExclusive) != 0) {
     return -EEXIST;
   }
-  const int access = flags & O_ACCMODE;
-  Descriptor descriptor{path, access != O_WRONLY, access != O_RDONLY, 0};
+  const OpenFlags access = flags & kOpenAccessMask;
+  Descriptor descriptor{path, access != kOpenWriteOnly, access != kOpenReadOnly, 0};
   if (descriptor.writable && (found->second.mode & 0200) == 0) return -EACCES;
-  if ((flags & O_TRUNC) != 0 && descriptor.writable) found->second.bytes.clear();
+  if ((flags & kOpenTruncate) != 0 && descriptor.writable) found->second.bytes.clear();
   descriptors_[next_descriptor_] = descriptor;
   return next_descriptor_++;
 }
@@ -57,7 +55,7 @@ MemoryFileSystem::Descriptor* MemoryFileSystem::Find(int fd) {
   return found == descriptors_.end() ? nullptr : &found->second;
 }
 
-ssize_t MemoryFileSystem::Read(int fd, void* buffer, std::size_t count) {
+ByteCount MemoryFileSystem::Read(int fd, void* buffer, std::size_t count) {
   Descriptor* descriptor = Find(fd);
   if (descriptor == nullptr || !descriptor->readable) return -EBADF;
   const std::string& bytes = files_.at(descriptor->path).bytes;
@@ -67,33 +65,34 @@ ssize_t MemoryFileSystem::Read(int fd, void* buffer, std::size_t count) {
   std::memcpy(buffer, bytes.data() + descriptor->offset, taken);
   descriptor->offset += taken;
   bytes_read_ += taken;
-  return static_cast<ssize_t>(taken);
+  return static_cast<ByteCount>(taken);
 }
 
-ssize_t MemoryFileSystem::Store(Descriptor& descriptor, const void* buffer, std::size_t count,
+ByteCount MemoryFileSystem::Store(Descriptor& descriptor, const void* buffer, std::size_t count,
                                 std::size_t at) {
   if (!descriptor.writable) return -EBADF;
   std::string& bytes = files_.at(descriptor.path).bytes;
   if (bytes.size() < at + count) bytes.resize(at + count, '\0');
   bytes.replace(at, count, static_cast<const char*>(buffer), count);
-  return static_cast<ssize_t>(count);
+  return static_cast<ByteCount>(count);
 }
 
-ssize_t MemoryFileSystem::Write(int fd, const void* buffer, std::size_t count) {
+ByteCount MemoryFileSystem::Write(int fd, const void* buffer, std::size_t count) {
   Descriptor* descriptor = Find(fd);
   if (descriptor == nullptr) return -EBADF;
-  const ssize_t stored = Store(*descriptor, buffer, count, descriptor->offset);
+  const ByteCount stored = Store(*descriptor, buffer, count, descriptor->offset);
   if (stored > 0) descriptor->offset += static_cast<std::size_t>(stored);
   return stored;
 }
 
-ssize_t MemoryFileSystem::WriteAt(int fd, const void* buffer, std::size_t count, off_t offset) {
+ByteCount MemoryFileSystem::WriteAt(int fd, const void* buffer, std::size_t count,
+                                   FileOffset offset) {
   Descriptor* descriptor = Find(fd);
   if (descriptor == nullptr || offset < 0) return descriptor == nullptr ? -EBADF : -EINVAL;
   return Store(*descriptor, buffer, count, static_cast<std::size_t>(offset));
 }
 
-off_t MemoryFileSystem::Seek(int fd, off_t offset, int whence) {
+FileOffset MemoryFileSystem::Seek(int fd, FileOffset offset, int whence) {
   Descriptor* descriptor = Find(fd);
   if (descriptor == nullptr) return -EBADF;
   if (whence != SEEK_SET || offset < 0) return -EINVAL;
@@ -101,7 +100,7 @@ off_t MemoryFileSystem::Seek(int fd, off_t offset, int whence) {
   return offset;
 }
 
-int MemoryFileSystem::Truncate(int fd, off_t length) {
+int MemoryFileSystem::Truncate(int fd, FileOffset length) {
   Descriptor* descriptor = Find(fd);
   if (descriptor == nullptr || !descriptor->writable || length < 0) return -EINVAL;
   files_.at(descriptor->path).bytes.resize(static_cast<std::size_t>(length), '\0');
@@ -115,22 +114,22 @@ MemoryFileSystem::File* MemoryFileSystem::FileOf(int fd) {
   return descriptor == nullptr ? nullptr : &files_.at(descriptor->path);
 }
 
-void MemoryFileSystem::Describe(const File& file, struct stat& status) {
+void MemoryFileSystem::Describe(const File& file, FileStatus& status) {
   status = {};
-  status.st_ino = file.inode;
-  status.st_mode = S_IFREG | file.mode;
-  status.st_nlink = 1;
-  status.st_size = static_cast<off_t>(file.bytes.size());
+  status.file_number = file.inode;
+  status.mode = kRegularFile | file.mode;
+  status.links = 1;
+  status.size = static_cast<FileOffset>(file.bytes.size());
 }
 
-int MemoryFileSystem::StatOpen(int fd, struct stat& status) {
+int MemoryFileSystem::StatOpen(int fd, FileStatus& status) {
   Descriptor* descriptor = Find(fd);
   if (descriptor == nullptr) return -EBADF;
   Describe(files_.at(descriptor->path), status);
   return 0;
 }
 
-int MemoryFileSystem::ChangeMode(int fd, mode_t mode) {
+int MemoryFileSystem::ChangeMode(int fd, FileMode mode) {
   File* file = FileOf(fd);
   if (file == nullptr) return -EBADF;
   if (kind_ == FileSystemKind::kFatLike) return -ENOSYS;
@@ -138,7 +137,7 @@ int MemoryFileSystem::ChangeMode(int fd, mode_t mode) {
   return 0;
 }
 
-int MemoryFileSystem::ChangeOwner(int fd, uid_t, gid_t) {
+int MemoryFileSystem::ChangeOwner(int fd, UserId, GroupId) {
   if (FileOf(fd) == nullptr) return -EBADF;
   return kind_ == FileSystemKind::kFatLike ? -ENOSYS : 0;  // one owner for all
 }
@@ -193,11 +192,11 @@ int MemoryFileSystem::Close(int fd) {
   return 0;
 }
 
-int MemoryFileSystem::Stat(const std::string& path, struct stat& status) {
+int MemoryFileSystem::Stat(const std::string& path, FileStatus& status) {
   if (path == directory_) {
     status = {};
-    status.st_mode = S_IFDIR | 0755;
-    status.st_nlink = 2;
+    status.mode = kDirectoryFile | 0755;
+    status.links = 2;
     return 0;
   }
   const auto found = files_.find(path);
@@ -206,7 +205,7 @@ int MemoryFileSystem::Stat(const std::string& path, struct stat& status) {
   return 0;
 }
 
-int MemoryFileSystem::LinkStat(const std::string& path, struct stat& status) {
+int MemoryFileSystem::LinkStat(const std::string& path, FileStatus& status) {
   return Stat(path, status);  // no symbolic links here
 }
 

@@ -5,9 +5,6 @@
 // time 0; a lock is held by one descriptor of its file at a time. Faults come from a
 // FaultInjector in front of it.
 
-#include <sys/stat.h>
-#include <sys/types.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -41,29 +38,29 @@ class MemoryFileSystem final : public FileSystem {
   std::size_t bytes_read() const { return bytes_read_; }
   std::size_t open_descriptors() const { return descriptors_.size(); }
 
-  int Open(const std::string& path, int flags, mode_t mode) override;
-  ssize_t Read(int fd, void* buffer, std::size_t count) override;
-  ssize_t Write(int fd, const void* buffer, std::size_t count) override;
-  ssize_t WriteAt(int fd, const void* buffer, std::size_t count, off_t offset) override;
-  off_t Seek(int fd, off_t offset, int whence) override;
-  int Truncate(int fd, off_t length) override;
+  int Open(const std::string& path, OpenFlags flags, FileMode mode) override;
+  ByteCount Read(int fd, void* buffer, std::size_t count) override;
+  ByteCount Write(int fd, const void* buffer, std::size_t count) override;
+  ByteCount WriteAt(int fd, const void* buffer, std::size_t count, FileOffset offset) override;
+  FileOffset Seek(int fd, FileOffset offset, int whence) override;
+  int Truncate(int fd, FileOffset length) override;
   int Sync(int fd) override;
-  int StatOpen(int fd, struct stat& status) override;
-  int ChangeMode(int fd, mode_t mode) override;
-  int ChangeOwner(int fd, uid_t owner, gid_t group) override;
+  int StatOpen(int fd, FileStatus& status) override;
+  int ChangeMode(int fd, FileMode mode) override;
+  int ChangeOwner(int fd, UserId owner, GroupId group) override;
   int TryLock(int fd) override;
   int ListAttributes(int fd, std::vector<std::string>& names) override;
   int GetAttribute(int fd, const std::string& name, std::string& value) override;
   int SetAttribute(int fd, const std::string& name, std::string_view value) override;
   int RemoveAttribute(int fd, const std::string& name) override;
   int Close(int fd) override;
-  int Stat(const std::string& path, struct stat& status) override;
-  int LinkStat(const std::string& path, struct stat& status) override;
+  int Stat(const std::string& path, FileStatus& status) override;
+  int LinkStat(const std::string& path, FileStatus& status) override;
   int ReadLink(const std::string& path, std::string& target) override;
   int Rename(const std::string& from, const std::string& to) override;
   int Unlink(const std::string& path) override;
   int ListDirectory(const std::string& path, std::vector<std::string>& names) override;
-  pid_t ProcessId() override { return process_; }
+  ProcessNumber ProcessId() override { return process_; }
   std::uint64_t UnpredictableNumber() override { return ++numbers_given_; }
 
   // The process that used these files has ended, and the next one (a new id) starts.
@@ -72,7 +69,7 @@ class MemoryFileSystem final : public FileSystem {
  private:
   struct File {
     std::string bytes;
-    mode_t mode = 0644;
+    FileMode mode = 0644;
     ino_t inode = 0;
     int lock_holder = -1;  // the descriptor holding the lock
     std::map<std::string, std::string> attributes;
@@ -85,10 +82,10 @@ class MemoryFileSystem final : public FileSystem {
   };
   std::string PathOf(const std::string& name) const { return directory_ + "/" + name; }
   Descriptor* Find(int fd);
-  ssize_t Store(Descriptor& descriptor, const void* buffer, std::size_t count, std::size_t at);
-  static void Describe(const File& file, struct stat& status);
+  ByteCount Store(Descriptor& descriptor, const void* buffer, std::size_t count, std::size_t at);
+  static void Describe(const File& file, FileStatus& status);
   File* FileOf(int fd);
-  mode_t KeptMode(mode_t mode) const;
+  FileMode KeptMode(FileMode mode) const;
 
   std::string directory_;
   FileSystemKind kind_;
@@ -98,7 +95,7 @@ class MemoryFileSystem final : public FileSystem {
   int next_descriptor_ = 3;
   std::size_t bytes_read_ = 0;
   std::uint64_t numbers_given_ = 0;
-  pid_t process_ = 1;
+  ProcessNumber process_ = 1;
 };
 
 }  // namespace grixzarn::test_support

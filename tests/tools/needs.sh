@@ -2,7 +2,9 @@
 # What a make command needs, checked before it starts: for each thing missing, one line with
 # the Debian packages that bring it, then a failure. Silent when all is there. The README's
 # "What each command needs" lists the same packages.
-#   tests/tools/needs.sh COMMAND...   (build, run, test, test-sanitize, fuzz, bench, package, test-libcxx, cross-TARGET, release-TARGET)
+#   tests/tools/needs.sh COMMAND...   (build, run, test, test-sanitize, fuzz, bench, package,
+#                                     test-libcxx, cross-TARGET, release-TARGET, windows,
+#                                     test-windows)
 set -u
 
 missing=0
@@ -107,7 +109,19 @@ check() {
       build_tools
       have dpkg-deb || lack dpkg-deb dpkg
       ;;
-    *) echo "usage: $0 build|run|test|test-sanitize|fuzz|bench|package|test-libcxx|cross-TARGET|release-TARGET..." >&2; exit 2 ;;
+    windows)
+      have cmake || lack cmake cmake
+      have x86_64-w64-mingw32-g++-posix || lack "MinGW-w64's C++ compiler" g++-mingw-w64-x86-64
+      ;;
+    test-windows)
+      test_tools
+      have x86_64-w64-mingw32-g++-posix || lack "MinGW-w64's C++ compiler" g++-mingw-w64-x86-64
+      [ -f /usr/src/googletest/googletest/CMakeLists.txt ] ||
+        lack "GoogleTest's sources" googletest
+      have wine || lack wine "wine wine64"
+      ;;
+    *) echo "usage: $0 build|run|test|test-sanitize|fuzz|bench|package|test-libcxx|cross-TARGET|release-TARGET|windows|test-windows..." >&2
+       exit 2 ;;
   esac
 }
 

@@ -33,7 +33,16 @@ ROOMS = {
     "settings": ["console", "console/files"],              # the record and its store
     "launch": ["console", "console/files", "settings"],    # the launch file
     "app": ["console", "console/files", "console/line_input", "settings", "launch"],
-    ".": ["app", "console", "console/failure", "console/files", "console/terminal"],  # main
+    # Each platform's own code, below main only: what no shared room may know of.
+    "console/files/posix": ["console", "console/files"],
+    "console/files/windows": ["console", "console/files"],
+    "console/terminal/posix": ["console", "console/keys", "console/presenter",
+                               "console/terminal"],
+    "console/terminal/windows": ["console", "console/keys", "console/presenter",
+                                 "console/terminal"],
+    ".": ["app", "console", "console/failure", "console/files", "console/terminal",
+          "console/files/posix", "console/files/windows", "console/terminal/posix",
+          "console/terminal/windows"],  # main: the platform's choice
 }
 
 # The headers of each kind. The C++ standard library's own (C++20), the C ones by their <c...>
@@ -62,7 +71,7 @@ HEADERS = {
         "sys/time.h", "sys/types.h", "sys/wait.h", "sys/xattr.h",
     },
     "windows": {
-        "windows.h", "winbase.h", "wincon.h", "winerror.h", "winioctl.h", "consoleapi.h",
+        "windows.h", "bcrypt.h", "winbase.h", "wincon.h", "winerror.h", "winioctl.h", "consoleapi.h",
         "fileapi.h", "handleapi.h", "processenv.h", "synchapi.h", "aclapi.h", "sddl.h",
         "shlwapi.h", "io.h", "conio.h", "direct.h", "fcntl.h", "process.h", "share.h",
         "sys/stat.h", "sys/types.h",

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "console/files/file_system.h"
+
 namespace grixzarn {
 
 namespace {
@@ -20,9 +22,10 @@ struct Mapping {
 //   the name as not found.
 // - EROFS is the write-protected disk, EBUSY, ETXTBSY and EAGAIN (a mandatory lock) are
 //   sharing and lock violations: all "Permission denied".
-// - ENOSPC and EDQUOT while creating mean the directory (or the inode table) has no room
-//   for the entry: "Too many files"; while writing they mean "Disk full".
-// - ENOMEDIUM is the drive that is not ready; EBADMSG and EUCLEAN an unreadable medium.
+// - ENOSPC and kErrorQuota (EDQUOT) while creating mean the directory (or the inode table)
+//   has no room for the entry: "Too many files"; while writing they mean "Disk full".
+// - kErrorNoMedium (ENOMEDIUM) is the drive that is not ready; EBADMSG and
+//   kErrorDamagedMedium (EUCLEAN) an unreadable medium.
 // - EBADF on a read or write is a handle not open for it, as when the data file could only
 //   be opened read-only: "Path/File access error".
 // - A flush or close can only fail as "Disk full" or "Device I/O error".
@@ -60,7 +63,7 @@ constexpr Mapping kMappings[] = {
     {FileStep::kCreate, ENOENT, kFileNotFound},
     {FileStep::kCreate, ENOTDIR, kPathNotFound},
     {FileStep::kCreate, ENOSPC, kTooManyFiles},
-    {FileStep::kCreate, EDQUOT, kTooManyFiles},
+    {FileStep::kCreate, kErrorQuota, kTooManyFiles},
     {FileStep::kCreate, EMFILE, kTooManyFiles},
     {FileStep::kCreate, ENFILE, kTooManyFiles},
     {FileStep::kCreate, EACCES, kPathFileAccessError},
@@ -82,7 +85,7 @@ constexpr Mapping kMappings[] = {
     {FileStep::kRead, ENOMEM, kOutOfMemory},
 
     {FileStep::kWrite, ENOSPC, kDiskFull},
-    {FileStep::kWrite, EDQUOT, kDiskFull},
+    {FileStep::kWrite, kErrorQuota, kDiskFull},
     {FileStep::kWrite, EFBIG, kDiskFull},
     {FileStep::kWrite, EBADF, kPathFileAccessError},
     {FileStep::kWrite, EACCES, kPathFileAccessError},
@@ -102,31 +105,27 @@ constexpr Mapping kMappings[] = {
     {FileStep::kCut, EWOULDBLOCK, kPermissionDenied},
 
     {FileStep::kFlush, ENOSPC, kDiskFull},
-    {FileStep::kFlush, EDQUOT, kDiskFull},
+    {FileStep::kFlush, kErrorQuota, kDiskFull},
     {FileStep::kFlush, EFBIG, kDiskFull},
     {FileStep::kClose, ENOSPC, kDiskFull},
-    {FileStep::kClose, EDQUOT, kDiskFull},
+    {FileStep::kClose, kErrorQuota, kDiskFull},
 
     {FileStep::kReplace, ENOENT, kPathNotFound},
     {FileStep::kReplace, ENOTDIR, kPathNotFound},
     {FileStep::kReplace, ENOSPC, kTooManyFiles},
-    {FileStep::kReplace, EDQUOT, kTooManyFiles},
+    {FileStep::kReplace, kErrorQuota, kTooManyFiles},
     {FileStep::kReplace, EROFS, kPermissionDenied},
     {FileStep::kReplace, EBUSY, kPermissionDenied},
     {FileStep::kReplace, EIO, kDeviceIoError},
     {FileStep::kReplace, ENOMEM, kOutOfMemory},
 
-#ifdef ENOMEDIUM
-    {FileStep::kOpen, ENOMEDIUM, kDiskNotReady},
-    {FileStep::kList, ENOMEDIUM, kDiskNotReady},
-    {FileStep::kCreate, ENOMEDIUM, kDiskNotReady},
-    {FileStep::kRead, ENOMEDIUM, kDiskNotReady},
-    {FileStep::kWrite, ENOMEDIUM, kDiskNotReady},
-#endif
-#ifdef EUCLEAN
-    {FileStep::kRead, EUCLEAN, kDiskMediaError},
-    {FileStep::kList, EUCLEAN, kDiskMediaError},
-#endif
+    {FileStep::kOpen, kErrorNoMedium, kDiskNotReady},
+    {FileStep::kList, kErrorNoMedium, kDiskNotReady},
+    {FileStep::kCreate, kErrorNoMedium, kDiskNotReady},
+    {FileStep::kRead, kErrorNoMedium, kDiskNotReady},
+    {FileStep::kWrite, kErrorNoMedium, kDiskNotReady},
+    {FileStep::kRead, kErrorDamagedMedium, kDiskMediaError},
+    {FileStep::kList, kErrorDamagedMedium, kDiskMediaError},
 };
 
 // What an error not listed above is reported as.

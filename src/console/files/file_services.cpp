@@ -1,8 +1,5 @@
 #include "console/files/file_services.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <limits>
@@ -72,18 +69,18 @@ int FileServices::OpenForRandomAccess(const std::string& path, OpenFile& file,
   file.mode = OpenMode::kRandom;
   file.readable = true;
   created_failed = false;
-  int descriptor = file_system_.Open(path, O_RDWR | kOpenFlags, 0);
+  int descriptor = file_system_.Open(path, kOpenReadWrite | kOpenFlags, 0);
   if (descriptor == -ENOENT) {
-    descriptor = file_system_.Open(path, O_RDWR | O_CREAT | kOpenFlags, kNewFileMode);
+    descriptor = file_system_.Open(path, kOpenReadWrite | kOpenCreate | kOpenFlags, kNewFileMode);
     created_failed = descriptor < 0;
   } else if (descriptor < 0 && RefusesAccess(-descriptor)) {
     file.write_refusal = -descriptor;
-    descriptor = file_system_.Open(path, O_WRONLY | kOpenFlags, 0);
+    descriptor = file_system_.Open(path, kOpenWriteOnly | kOpenFlags, 0);
     if (descriptor >= 0) {
       file.readable = false;
       file.write_refusal = 0;
     } else if (RefusesAccess(-descriptor)) {
-      descriptor = file_system_.Open(path, O_RDONLY | kOpenFlags, 0);
+      descriptor = file_system_.Open(path, kOpenReadOnly | kOpenFlags, 0);
     }
   }
   file.descriptor = descriptor;
@@ -115,8 +112,8 @@ FileHandle FileServices::OpenRandom(std::string_view name, CallSite where) {
   if (created_failed) throw CreateError(file_system_, directory_, -descriptor, file.mode, where);
   if (descriptor < 0) Raise({FileStep::kOpen, -descriptor}, file.mode, where);
 
-  struct stat status{};
-  if (file_system_.StatOpen(descriptor, status) < 0 || !S_ISREG(status.st_mode)) {
+  FileStatus status{};
+  if (file_system_.StatOpen(descriptor, status) < 0 || !IsRegularFile(status.mode)) {
     (void)file_system_.Close(descriptor);
     Raise(RunErrorCode::kPathFileAccessError, where);
   }
@@ -135,10 +132,11 @@ FileHandle FileServices::OpenOutput(std::string_view name, CallSite where) {
 
 void FileServices::Seek(FileHandle handle, std::uint64_t offset, CallSite where) {
   OpenFile& file = Find(handle);
-  if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+  if (offset > static_cast<std::uint64_t>(std::numeric_limits<FileOffset>::max())) {
     Raise({FileStep::kSeek, EINVAL}, file.mode, where);
   }
-  const off_t result = file_system_.Seek(file.descriptor, static_cast<off_t>(offset), SEEK_SET);
+  const FileOffset result =
+      file_system_.Seek(file.descriptor, static_cast<FileOffset>(offset), SEEK_SET);
   if (result < 0) Raise({FileStep::kSeek, static_cast<int>(-result)}, file.mode, where);
 }
 
@@ -148,7 +146,8 @@ std::size_t FileServices::Read(FileHandle handle, std::span<std::uint8_t> into,
   if (!file.readable) Raise({FileStep::kRead, EBADF}, file.mode, where);
   std::size_t got = 0;
   while (got < into.size()) {
-    const ssize_t result = file_system_.Read(file.descriptor, into.data() + got, into.size() - got);
+    const ByteCount result =
+        file_system_.Read(file.descriptor, into.data() + got, into.size() - got);
     if (result < 0) Raise({FileStep::kRead, static_cast<int>(-result)}, file.mode, where);
     if (result == 0) break;  // the end of the file
     got += static_cast<std::size_t>(result);
@@ -160,17 +159,17 @@ void FileServices::WriteAt(FileHandle handle, std::uint64_t offset,
                            std::span<const std::uint8_t> bytes, CallSite where) {
   OpenFile& file = Find(handle);
   if (file.write_refusal != 0) Raise({FileStep::kWrite, file.write_refusal}, file.mode, where);
-  constexpr auto kLargest = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
+  constexpr auto kLargest = static_cast<std::uint64_t>(std::numeric_limits<FileOffset>::max());
   if (offset > kLargest || bytes.size() > kLargest - offset) {
     Raise({FileStep::kSeek, EINVAL}, file.mode, where);
   }
   if (bytes.empty()) return;
-  const auto at = static_cast<off_t>(offset);
+  const auto at = static_cast<FileOffset>(offset);
   const OverwrittenBytes before =
       OverwrittenBytes::Before(file_system_, file.descriptor, file.readable, at, bytes.size());
-  const ssize_t result = file_system_.WriteAt(file.descriptor, bytes.data(), bytes.size(), at);
+  const ByteCount result = file_system_.WriteAt(file.descriptor, bytes.data(), bytes.size(), at);
   file.written = true;
-  if (result == static_cast<ssize_t>(bytes.size())) return;
+  if (result == static_cast<ByteCount>(bytes.size())) return;
   before.PutBack(file_system_, file.descriptor, at);
   // Fewer bytes stored, without an errno, is the disk (or the file-size limit) full.
   Fail(handle, file, {FileStep::kWrite, result < 0 ? static_cast<int>(-result) : 0}, where);
@@ -208,8 +207,8 @@ FileLock FileServices::Lock(std::string_view name, const LockWait& wait) {
   // Without a listing there is no lock either; the save's own opening then reports why.
   std::string path;
   if (FindPath(name, path) < 0) return {};
-  struct stat status{};
-  if (file_system_.Stat(path, status) == 0 && !S_ISREG(status.st_mode)) return {};
+  FileStatus status{};
+  if (file_system_.Stat(path, status) == 0 && !IsRegularFile(status.mode)) return {};
   HeldLock lock{std::string(name), path, {}};
   bool created_failed = false;
   const int descriptor = OpenForRandomAccess(path, lock.opening, created_failed);
@@ -217,7 +216,7 @@ FileLock FileServices::Lock(std::string_view name, const LockWait& wait) {
   const auto started = std::chrono::steady_clock::now();
   try {
     int locked = -EWOULDBLOCK;
-    while (file_system_.StatOpen(descriptor, status) == 0 && S_ISREG(status.st_mode) &&
+    while (file_system_.StatOpen(descriptor, status) == 0 && IsRegularFile(status.mode) &&
            (locked = file_system_.TryLock(descriptor)) == -EWOULDBLOCK) {
       wait(std::chrono::steady_clock::now() - started);
     }
@@ -281,8 +280,8 @@ std::string FileServices::PathOf(std::string_view name, OpenMode mode, CallSite 
 std::string FileServices::LinkTarget(const std::string& path, CallSite where) {
   std::string current = path;
   for (int hop = 0; hop < kMostLinkHops; ++hop) {
-    struct stat status{};
-    if (file_system_.LinkStat(current, status) != 0 || !S_ISLNK(status.st_mode)) return current;
+    FileStatus status{};
+    if (file_system_.LinkStat(current, status) != 0 || !IsLink(status.mode)) return current;
     std::string target;
     if (const int result = file_system_.ReadLink(current, target); result < 0) {
       Raise({FileStep::kOpen, -result}, OpenMode::kOutput, where);
@@ -295,8 +294,8 @@ std::string FileServices::LinkTarget(const std::string& path, CallSite where) {
 // A directory, FIFO, device or socket under the name is refused before it is opened, so
 // that nothing waits on it or writes into it.
 void FileServices::RefuseIfNotRegular(const std::string& path, CallSite where) {
-  struct stat status{};
-  if (file_system_.Stat(path, status) == 0 && !S_ISREG(status.st_mode)) {
+  FileStatus status{};
+  if (file_system_.Stat(path, status) == 0 && !IsRegularFile(status.mode)) {
     Raise(RunErrorCode::kPathFileAccessError, where);
   }
 }

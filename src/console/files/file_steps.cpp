@@ -1,7 +1,5 @@
 #include "console/files/file_steps.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 
 namespace grixzarn {
@@ -30,7 +28,7 @@ bool RefusesAccess(int error_number) {
 std::optional<FileFailure> SendAll(FileSystem& file_system, int descriptor,
                                    std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t result = file_system.Write(descriptor, bytes.data(), bytes.size());
+    const ByteCount result = file_system.Write(descriptor, bytes.data(), bytes.size());
     if (result < 0) return FileFailure{FileStep::kWrite, static_cast<int>(-result)};
     if (result == 0) return FileFailure{FileStep::kWrite, 0};  // nothing stored: disk full
     bytes.remove_prefix(static_cast<std::size_t>(result));
@@ -39,13 +37,13 @@ std::optional<FileFailure> SendAll(FileSystem& file_system, int descriptor,
 }
 
 std::optional<FileFailure> SendAllAt(FileSystem& file_system, int descriptor,
-                                     std::string_view bytes, off_t offset) {
+                                     std::string_view bytes, FileOffset offset) {
   while (!bytes.empty()) {
-    const ssize_t result = file_system.WriteAt(descriptor, bytes.data(), bytes.size(), offset);
+    const ByteCount result = file_system.WriteAt(descriptor, bytes.data(), bytes.size(), offset);
     if (result < 0) return FileFailure{FileStep::kWrite, static_cast<int>(-result)};
     if (result == 0) return FileFailure{FileStep::kWrite, 0};
     bytes.remove_prefix(static_cast<std::size_t>(result));
-    offset += static_cast<off_t>(result);
+    offset += static_cast<FileOffset>(result);
   }
   return std::nullopt;
 }
@@ -68,8 +66,8 @@ std::optional<FileFailure> SyncAndClose(FileSystem& file_system, int descriptor,
 RunError CreateError(FileSystem& file_system, const std::string& directory, int error_number,
                      OpenMode mode, CallSite where) {
   if (error_number == ENOENT) {
-    struct stat status{};
-    if (file_system.Stat(directory, status) != 0 || status.st_nlink == 0) {
+    FileStatus status{};
+    if (file_system.Stat(directory, status) != 0 || status.links == 0) {
       return RunError(RunErrorCode::kPathNotFound, {StepName(FileStep::kCreate), ENOENT},
                       where);
     }

@@ -2,9 +2,6 @@
 // The steps on the FileSystem seam that random access and output replacement share, each
 // giving back the failure it met in the terms of error_mapping.h.
 
-#include <fcntl.h>
-#include <sys/types.h>
-
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,8 +15,8 @@ namespace grixzarn {
 
 // Never wait on a FIFO or become a terminal's controlling process while opening; the file
 // is refused afterwards anyway unless it is a regular file.
-inline constexpr int kOpenFlags = O_NONBLOCK | O_NOCTTY;
-inline constexpr mode_t kNewFileMode = 0666;  // normal attributes; the umask applies
+inline constexpr OpenFlags kOpenFlags = kOpenNonBlocking | kOpenNoTerminal;
+inline constexpr FileMode kNewFileMode = 0666;  // normal attributes; the umask applies
 
 std::string DirectoryOf(const std::string& path);
 
@@ -32,7 +29,7 @@ std::optional<FileFailure> SendAll(FileSystem& file_system, int descriptor,
                                    std::string_view bytes);
 // The same in positioned writes from `offset`.
 std::optional<FileFailure> SendAllAt(FileSystem& file_system, int descriptor,
-                                     std::string_view bytes, off_t offset);
+                                     std::string_view bytes, FileOffset offset);
 // Syncs what was written (where `sync`), a file system that cannot sync having nothing
 // waiting either.
 std::optional<FileFailure> SyncWritten(FileSystem& file_system, int descriptor, bool sync);

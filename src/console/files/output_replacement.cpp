@@ -1,7 +1,5 @@
 #include "console/files/output_replacement.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
@@ -32,7 +30,7 @@ constexpr std::string_view kUnlistedAttributes[] = {"system.ntfs_attrib_be"};
 // Writing the old file in place needs none of that. Other failures (no descriptors left, a
 // device error) are reported instead, with the old file untouched.
 bool RefusesNewFile(int error_number) {
-  return RefusesAccess(error_number) || error_number == ENOSPC || error_number == EDQUOT ||
+  return RefusesAccess(error_number) || error_number == ENOSPC || error_number == kErrorQuota ||
          error_number == EMLINK || error_number == ENAMETOOLONG || error_number == EINVAL;
 }
 
@@ -45,15 +43,15 @@ bool InPlaceAfterAll(const FileFailure& failure) {
   if (failure.step == FileStep::kReplace) {
     return e == EPERM || e == EACCES || e == EBUSY || e == EXDEV;
   }
-  return e == 0 || e == ENOSPC || e == EDQUOT || e == EPERM || e == EACCES;
+  return e == 0 || e == ENOSPC || e == kErrorQuota || e == EPERM || e == EACCES;
 }
 
 bool NoAttributesHere(int error_number) {
   return error_number == ENOTSUP || error_number == EOPNOTSUPP || error_number == ENOSYS;
 }
 
-bool SameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+bool SameFile(const FileStatus& a, const FileStatus& b) {
+  return a.device == b.device && a.file_number == b.file_number;
 }
 
 }  // namespace
@@ -82,11 +80,11 @@ OutputReplacement::OutputReplacement(FileSystem& file_system, std::string target
   FileSystem& fs = *file_system_;
   // The old file is open only while it is looked at, and closed before the new file is made:
   // a save needs one descriptor at a time for the launch file, beside the data file's lock.
-  struct stat old{};
+  FileStatus old{};
   std::optional<Attributes> old_attributes;  // empty: what they are cannot be told
   const int existing = OpenOld(readable_);
   if (existing >= 0) {
-    if (fs.StatOpen(existing, old) < 0 || !S_ISREG(old.st_mode)) {
+    if (fs.StatOpen(existing, old) < 0 || !IsRegularFile(old.mode)) {
       (void)fs.Close(existing);
       throw RunError(RunErrorCode::kPathFileAccessError, where);
     }
@@ -96,7 +94,7 @@ OutputReplacement::OutputReplacement(FileSystem& file_system, std::string target
     throw ErrorFor({FileStep::kOpen, -existing}, OpenMode::kOutput, where);
   }
 
-  const int created = CreateNewFile(existing >= 0 ? old.st_mode & 0777 : kNewFileMode);
+  const int created = CreateNewFile(existing >= 0 ? old.mode & 0777 : kNewFileMode);
   if (created >= 0) ClearLeftovers(created);
 
   if (created >= 0 && (existing < 0 || TakesOver(created, old, old_attributes))) {
@@ -125,10 +123,10 @@ OutputReplacement::~OutputReplacement() { Discard(); }
 
 int OutputReplacement::OpenOld(bool& readable) {
   readable = true;
-  int descriptor = file_system_->Open(target_, O_RDWR | kOpenFlags, 0);
+  int descriptor = file_system_->Open(target_, kOpenReadWrite | kOpenFlags, 0);
   if (descriptor < 0 && RefusesAccess(-descriptor)) {
     readable = false;
-    descriptor = file_system_->Open(target_, O_WRONLY | kOpenFlags, 0);
+    descriptor = file_system_->Open(target_, kOpenWriteOnly | kOpenFlags, 0);
   }
   return descriptor;
 }
@@ -139,8 +137,8 @@ int OutputReplacement::OpenOldAgain(bool& readable, CallSite where) {
   FileSystem& fs = *file_system_;
   const int descriptor = OpenOld(readable);
   if (descriptor < 0) throw ErrorFor({FileStep::kOpen, -descriptor}, OpenMode::kOutput, where);
-  struct stat status{};
-  if (fs.StatOpen(descriptor, status) < 0 || !S_ISREG(status.st_mode)) {
+  FileStatus status{};
+  if (fs.StatOpen(descriptor, status) < 0 || !IsRegularFile(status.mode)) {
     (void)fs.Close(descriptor);
     throw RunError(RunErrorCode::kPathFileAccessError, where);
   }
@@ -151,18 +149,19 @@ int OutputReplacement::OpenOldAgain(bool& readable, CallSite where) {
 // used), and locks it for as long as it is open: a save that still owns its new file holds
 // that lock, whatever process namespace or machine it runs in, so no other save clears it.
 // Returns its descriptor or -errno.
-int OutputReplacement::CreateNewFile(mode_t mode) {
+int OutputReplacement::CreateNewFile(FileMode mode) {
   FileSystem& fs = *file_system_;
   const std::string directory = DirectoryOf(target_);
   int descriptor = -EEXIST;
   for (int attempt = 0; attempt < kNewFileTries && descriptor == -EEXIST; ++attempt) {
     new_path_ = directory + "/" +
                 ReplacementName(BaseName(target_), fs.ProcessId(), fs.UnpredictableNumber());
-    descriptor = fs.Open(new_path_, O_WRONLY | O_CREAT | O_EXCL | kOpenFlags, mode);
+    descriptor =
+        fs.Open(new_path_, kOpenWriteOnly | kOpenCreate | kOpenExclusive | kOpenFlags, mode);
     if (descriptor < 0) continue;
     // Between making and locking, another save may have taken the file for a leftover and
     // removed it: then it is no longer ours under that name, and another name will do.
-    struct stat made{}, named{};
+    FileStatus made{}, named{};
     const bool taken = fs.TryLock(descriptor) == -EWOULDBLOCK;
     if (taken || fs.StatOpen(descriptor, made) < 0 || fs.LinkStat(new_path_, named) < 0 ||
         !SameFile(made, named)) {
@@ -183,31 +182,31 @@ int OutputReplacement::CreateNewFile(mode_t mode) {
 // on another machine. Best effort: what cannot be read or removed stays.
 void OutputReplacement::ClearLeftovers(int own_descriptor) {
   FileSystem& fs = *file_system_;
-  struct stat made{};
+  FileStatus made{};
   std::vector<std::string> names;
   const std::string directory = DirectoryOf(target_);
   if (fs.StatOpen(own_descriptor, made) < 0 || fs.ListDirectory(directory, names) < 0) return;
   for (const std::string& name : names) {
-    const std::optional<pid_t> creator = ReplacementCreator(BaseName(target_), name);
+    const std::optional<ProcessNumber> creator = ReplacementCreator(BaseName(target_), name);
     const std::string path = directory + "/" + name;
-    struct stat status{};
+    FileStatus status{};
     if (!creator || path == new_path_ || fs.LinkStat(path, status) < 0 ||
-        !S_ISREG(status.st_mode)) {
+        !IsRegularFile(status.mode)) {
       continue;
     }
     const Owner owner = *creator != 0 ? OwnerOf(path, status) : Owner::kUnknown;
-    const bool aged = made.st_mtime - status.st_mtime > kLeftoverAgeSeconds;
+    const bool aged = made.modified_seconds - status.modified_seconds > kLeftoverAgeSeconds;
     if (owner == Owner::kNone || (owner == Owner::kUnknown && aged)) (void)fs.Unlink(path);
   }
 }
 
 // Whether a save holds the file's lock: kNone when the lock can be had.
 OutputReplacement::Owner OutputReplacement::OwnerOf(const std::string& path,
-                                                    const struct stat& status) {
+                                                    const FileStatus& status) {
   FileSystem& fs = *file_system_;
-  const int descriptor = fs.Open(path, O_RDONLY | O_NOFOLLOW | kOpenFlags, 0);
+  const int descriptor = fs.Open(path, kOpenReadOnly | kOpenNoFollow | kOpenFlags, 0);
   if (descriptor < 0) return Owner::kUnknown;
-  struct stat opened{};
+  FileStatus opened{};
   const int locked = fs.TryLock(descriptor);
   const bool same = fs.StatOpen(descriptor, opened) == 0 && SameFile(opened, status);
   (void)fs.Close(descriptor);
@@ -220,24 +219,24 @@ OutputReplacement::Owner OutputReplacement::OwnerOf(const std::string& path,
 // rename would otherwise lose: its only link, its owner and group, its extended attributes
 // and its permission bits. The order matters: a change of owner clears the set-id bits and
 // some attributes (file capabilities), so the mode comes last.
-bool OutputReplacement::TakesOver(int new_descriptor, const struct stat& old,
+bool OutputReplacement::TakesOver(int new_descriptor, const FileStatus& old,
                                   const std::optional<Attributes>& old_attributes) {
-  return old.st_nlink <= 1 && old_attributes && GiveOwner(new_descriptor, old) &&
+  return old.links <= 1 && old_attributes && GiveOwner(new_descriptor, old) &&
          GiveAttributes(new_descriptor, *old_attributes) &&
-         GiveMode(new_descriptor, old.st_mode & 07777);
+         GiveMode(new_descriptor, old.mode & 07777);
 }
 
 // Only where they differ, which the system allows root, and the owner for a group of its
 // own; a file system that ignores the change is caught by looking again.
-bool OutputReplacement::GiveOwner(int descriptor, const struct stat& old) {
+bool OutputReplacement::GiveOwner(int descriptor, const FileStatus& old) {
   FileSystem& fs = *file_system_;
-  struct stat made{};
+  FileStatus made{};
   if (fs.StatOpen(descriptor, made) < 0) return false;
-  if (made.st_uid == old.st_uid && made.st_gid == old.st_gid) return true;
-  const uid_t owner = made.st_uid != old.st_uid ? old.st_uid : static_cast<uid_t>(-1);
-  const gid_t group = made.st_gid != old.st_gid ? old.st_gid : static_cast<gid_t>(-1);
+  if (made.owner == old.owner && made.group == old.group) return true;
+  const UserId owner = made.owner != old.owner ? old.owner : kKeepOwner;
+  const GroupId group = made.group != old.group ? old.group : kKeepGroup;
   return fs.ChangeOwner(descriptor, owner, group) == 0 && fs.StatOpen(descriptor, made) == 0 &&
-         made.st_uid == old.st_uid && made.st_gid == old.st_gid;
+         made.owner == old.owner && made.group == old.group;
 }
 
 // Every extended attribute of the old file, by name, with its value; empty where what they
@@ -291,13 +290,13 @@ bool OutputReplacement::GiveAttributes(int descriptor, const Attributes& old) {
 
 // A mode that is right already is never set: a file system that keeps no modes (FAT through
 // FUSE) refuses every change, even to the mode a file has.
-bool OutputReplacement::GiveMode(int descriptor, mode_t mode) {
+bool OutputReplacement::GiveMode(int descriptor, FileMode mode) {
   FileSystem& fs = *file_system_;
-  struct stat made{};
+  FileStatus made{};
   if (fs.StatOpen(descriptor, made) < 0) return false;
-  if ((made.st_mode & 07777) == mode) return true;
+  if ((made.mode & 07777) == mode) return true;
   return fs.ChangeMode(descriptor, mode) == 0 && fs.StatOpen(descriptor, made) == 0 &&
-         (made.st_mode & 07777) == mode;
+         (made.mode & 07777) == mode;
 }
 
 std::optional<FileFailure> OutputReplacement::Finish() {
@@ -331,10 +330,10 @@ std::optional<FileFailure> OutputReplacement::Finish() {
 // the descriptor; once the content is synced, closing can lose nothing of it.
 std::optional<FileFailure> OutputReplacement::WriteInPlace(int descriptor, bool readable) {
   FileSystem& fs = *file_system_;
-  const auto length = static_cast<off_t>(content_.size());
-  struct stat old{};
+  const auto length = static_cast<FileOffset>(content_.size());
+  FileStatus old{};
   const std::size_t old_length =
-      fs.StatOpen(descriptor, old) == 0 ? static_cast<std::size_t>(old.st_size) : 0;
+      fs.StatOpen(descriptor, old) == 0 ? static_cast<std::size_t>(old.size) : 0;
   const OverwrittenBytes before = OverwrittenBytes::Before(
       fs, descriptor, readable, 0, std::max(content_.size(), old_length));
   std::optional<FileFailure> failure = SendAllAt(fs, descriptor, content_, 0);
@@ -360,7 +359,8 @@ void OutputReplacement::Discard() {
 // of its own.
 void OutputReplacement::SyncFolder() {
   FileSystem& fs = *file_system_;
-  const int folder = fs.Open(DirectoryOf(target_), O_RDONLY | O_DIRECTORY | kOpenFlags, 0);
+  const int folder =
+      fs.Open(DirectoryOf(target_), kOpenReadOnly | kOpenDirectory | kOpenFlags, 0);
   if (folder < 0) return;
   (void)fs.Sync(folder);
   (void)fs.Close(folder);

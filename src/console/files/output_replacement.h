@@ -51,16 +51,16 @@ class OutputReplacement {
   // The old file for writing, for reading as well where it allows that; -errno otherwise.
   int OpenOld(bool& readable);
   int OpenOldAgain(bool& readable, CallSite where);
-  int CreateNewFile(mode_t mode);
+  int CreateNewFile(FileMode mode);
   void ClearLeftovers(int own_descriptor);
   enum class Owner { kNone, kSave, kUnknown };
-  Owner OwnerOf(const std::string& path, const struct stat& status);
-  bool TakesOver(int new_descriptor, const struct stat& old,
+  Owner OwnerOf(const std::string& path, const FileStatus& status);
+  bool TakesOver(int new_descriptor, const FileStatus& old,
                  const std::optional<Attributes>& old_attributes);
-  bool GiveOwner(int descriptor, const struct stat& old);
+  bool GiveOwner(int descriptor, const FileStatus& old);
   std::optional<Attributes> AttributesOf(int descriptor);
   bool GiveAttributes(int descriptor, const Attributes& old);
-  bool GiveMode(int descriptor, mode_t mode);
+  bool GiveMode(int descriptor, FileMode mode);
   std::optional<FileFailure> WriteInPlace(int descriptor, bool readable);
   void SyncFolder();
 

@@ -1,22 +1,19 @@
 #include "console/files/overwritten_bytes.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <string_view>
 
 namespace grixzarn {
 
 OverwrittenBytes OverwrittenBytes::Before(FileSystem& file_system, int descriptor,
-                                          bool readable, off_t offset, std::size_t count) {
+                                          bool readable, FileOffset offset, std::size_t count) {
   OverwrittenBytes before;
-  struct stat status{};
-  if (file_system.StatOpen(descriptor, status) == 0) before.length = status.st_size;
+  FileStatus status{};
+  if (file_system.StatOpen(descriptor, status) == 0) before.length = status.size;
   if (!readable || file_system.Seek(descriptor, offset, SEEK_SET) != offset) return before;
   std::string bytes(count, '\0');
   std::size_t got = 0;
   while (got < count) {
-    const ssize_t result = file_system.Read(descriptor, bytes.data() + got, count - got);
+    const ByteCount result = file_system.Read(descriptor, bytes.data() + got, count - got);
     if (result < 0) return before;
     if (result == 0) break;  // the end of the file: nothing there to put back
     got += static_cast<std::size_t>(result);
@@ -26,13 +23,13 @@ OverwrittenBytes OverwrittenBytes::Before(FileSystem& file_system, int descripto
   return before;
 }
 
-void OverwrittenBytes::PutBack(FileSystem& file_system, int descriptor, off_t offset) const {
+void OverwrittenBytes::PutBack(FileSystem& file_system, int descriptor, FileOffset offset) const {
   std::string_view rest = bytes ? std::string_view(*bytes) : std::string_view();
   while (!rest.empty()) {
-    const ssize_t result = file_system.WriteAt(descriptor, rest.data(), rest.size(), offset);
+    const ByteCount result = file_system.WriteAt(descriptor, rest.data(), rest.size(), offset);
     if (result <= 0) break;
     rest.remove_prefix(static_cast<std::size_t>(result));
-    offset += static_cast<off_t>(result);
+    offset += static_cast<FileOffset>(result);
   }
   if (length) (void)file_system.Truncate(descriptor, *length);
 }

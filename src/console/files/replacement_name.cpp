@@ -9,6 +9,8 @@ namespace {
 constexpr std::string_view kSuffix = ".new";
 constexpr std::size_t kUniqueDigits = 16;  // the unique part in hexadecimal
 constexpr std::size_t kMostNumberedDigits = 3;  // earlier versions counted up to 100
+// No system gives a process a number above 32 bits (Windows the most, a DWORD).
+constexpr ProcessNumber kLargestProcessNumber = 0xFFFFFFFF;
 
 std::string Stem(std::string_view base_name) {
   std::string stem = ".";
@@ -27,7 +29,8 @@ bool OurNumber(std::string_view text) {
 
 }  // namespace
 
-std::string ReplacementName(std::string_view base_name, pid_t creator, std::uint64_t unique) {
+std::string ReplacementName(std::string_view base_name, ProcessNumber creator,
+                            std::uint64_t unique) {
   char hex[kUniqueDigits + 1] = {};
   for (std::size_t i = 0; i < kUniqueDigits; ++i) {
     hex[kUniqueDigits - 1 - i] = "0123456789abcdef"[(unique >> (4 * i)) & 0xF];
@@ -37,7 +40,8 @@ std::string ReplacementName(std::string_view base_name, pid_t creator, std::uint
   return name;
 }
 
-std::optional<pid_t> ReplacementCreator(std::string_view base_name, std::string_view entry) {
+std::optional<ProcessNumber> ReplacementCreator(std::string_view base_name,
+                                               std::string_view entry) {
   const std::string stem = Stem(base_name);
   if (!entry.starts_with(stem) || !entry.ends_with(kSuffix) ||
       entry.size() < stem.size() + kSuffix.size()) {
@@ -48,7 +52,7 @@ std::optional<pid_t> ReplacementCreator(std::string_view base_name, std::string_
   const auto dash = middle.find('-');
   if (dash == std::string_view::npos) {
     if (!OurNumber(middle) || middle.size() > kMostNumberedDigits) return std::nullopt;
-    return pid_t{0};
+    return ProcessNumber{0};
   }
   const std::string_view creator = middle.substr(0, dash);
   const std::string_view unique = middle.substr(dash + 1);
@@ -56,9 +60,10 @@ std::optional<pid_t> ReplacementCreator(std::string_view base_name, std::string_
       !AllOf(unique, "0123456789abcdef")) {
     return std::nullopt;
   }
-  pid_t pid = 0;
+  ProcessNumber pid = 0;
   const auto [end, error] = std::from_chars(creator.data(), creator.data() + creator.size(), pid);
-  if (error != std::errc() || end != creator.data() + creator.size() || pid <= 0) {
+  if (error != std::errc() || end != creator.data() + creator.size() || pid <= 0 ||
+      pid > kLargestProcessNumber) {
     return std::nullopt;
   }
   return pid;

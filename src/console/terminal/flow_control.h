@@ -143,8 +143,4 @@ class FlowControl {
   double rate_ = 0;  // bytes a second the line carried at least, by the answers
 };
 
-// The line's bytes a second by the output speed of the terminal `fd` (FlowSettings), 0
-// where it is not set below 38400 baud or cannot be read.
-int LineBytesPerSecond(int fd);
-
 }  // namespace grixzarn

@@ -1,12 +1,9 @@
 #include "console/terminal/terminal_profile.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <optional>
 #include <span>
 #include <string>
-
-#include "console/terminal/terminfo_files.h"
 
 namespace grixzarn {
 
@@ -159,16 +156,6 @@ TerminalProfile ProfileFromTerminfo(std::string_view term, const TerminfoEntry* 
     }
   }
   return profile;
-}
-
-TerminalProfile DetectTerminalProfile(const char* term, Charset charset) {
-  if (term == nullptr || *term == '\0') return ProfileFromTerminfo("", nullptr, charset);
-  const auto entry = FindTerminfo(
-      term,
-      TerminfoSearchPath(std::getenv("TERMINFO"), std::getenv("HOME"),
-                         std::getenv("TERMINFO_DIRS")),
-      ReadTerminfoFile);
-  return ProfileFromTerminfo(term, entry ? &*entry : nullptr, charset);
 }
 
 }  // namespace grixzarn

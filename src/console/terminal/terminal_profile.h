@@ -41,8 +41,4 @@ struct TerminalProfile {
 TerminalProfile ProfileFromTerminfo(std::string_view term, const TerminfoEntry* entry,
                                     Charset charset);
 
-// ProfileFromTerminfo for TERM's entry, found along the search path of the environment.
-// A null or empty term counts as a terminal without an entry.
-TerminalProfile DetectTerminalProfile(const char* term, Charset charset);
-
 }  // namespace grixzarn

@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "console/files/file_services.h"
-#include "console/files/file_system.h"
+#include "console/files/posix/file_system.h"
 #include "console/run_error.h"
 #include "support/fault_injector.h"
 #include "support/printers.h"

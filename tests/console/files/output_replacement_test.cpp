@@ -297,9 +297,9 @@ TEST(OutputReplacement, NamesNeverRunOutAndAClashOnlyCostsAnotherName) {
   EXPECT_EQ(bench.directory.Names(), names);
   int creates = 0;
   for (const FileCallSeen& call : bench.faults.calls()) {
-    if (call.call == FileCall::kOpen && (call.flags & O_CREAT) != 0) {
+    if (call.call == FileCall::kOpen && (call.flags & kOpenCreate) != 0) {
       ++creates;
-      EXPECT_NE(call.flags & O_EXCL, 0) << "a new file never opens one already there";
+      EXPECT_NE(call.flags & kOpenExclusive, 0) << "a new file never opens one already there";
     }
   }
   EXPECT_EQ(creates, 2);
@@ -313,7 +313,7 @@ TEST(OutputReplacement, TheDirectoryIsSyncedAfterTheRenameSoTheNewNameSurvivesAP
   const auto& calls = bench.faults.calls();
   const auto opened = std::find_if(calls.begin(), calls.end(), [&](const FileCallSeen& call) {
     return call.call == FileCall::kOpen && call.path == bench.directory.path() &&
-           (call.flags & O_DIRECTORY) != 0;
+           (call.flags & kOpenDirectory) != 0;
   });
   const auto rename = std::find_if(calls.begin(), calls.end(), [](const FileCallSeen& call) {
     return call.call == FileCall::kRename;

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "console/terminal/terminfo_files.h"
+#include "console/terminal/posix/terminfo_files.h"
 
 namespace grixzarn::test_support {
 

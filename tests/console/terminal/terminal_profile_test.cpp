@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "console/keys/terminfo_tools.h"
-#include "console/terminal/terminfo_files.h"
+#include "console/terminal/posix/terminfo_files.h"
 #include "support/printers.h"
 #include "support/visible_bytes.h"
 

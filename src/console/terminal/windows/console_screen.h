@@ -1,0 +1,66 @@
+#pragma once
+// The screen model shown on a Windows console through its VT processing (Windows 10 1809
+// and later), by the presenter every terminal is drawn by: one write a frame, only what
+// changed, the glyphs in UTF-8. Taking the console saves what the session changes (the
+// output mode, the output code page, the cursor's size and visibility, the colours) and
+// giving it back restores all of it, on every way out.
+
+#include <optional>
+#include <string>
+
+#include "console/presenter/presenter.h"
+#include "console/terminal/bell_burst.h"
+#include "console/text_screen.h"
+
+namespace grixzarn {
+
+struct ConsoleSize {
+  int columns = 80;
+  int rows = 25;
+};
+
+// The visible window of a console screen buffer (HANDLE); nothing where it is none.
+std::optional<ConsoleSize> ConsoleWindowSize(void* output);
+
+class ConsoleScreen {
+ public:
+  ConsoleScreen(void* output, TextScreen& screen);
+  ~ConsoleScreen() { GiveBack(); }
+  ConsoleScreen(const ConsoleScreen&) = delete;
+  ConsoleScreen& operator=(const ConsoleScreen&) = delete;
+
+  // Saves the console's state and turns VT processing on. False where the console refuses
+  // it (an older console): then nothing is changed.
+  bool Take();
+  // Brings the console up to date with the model, in one write.
+  void Show();
+  // The window changed size: the next Show repaints everything that fits.
+  void Resized();
+  // Shows the last frame and gives the console back as it was found. Harmless to repeat.
+  void GiveBack();
+  // GiveBack for a crash, which can compose no frame: the colours reset, the whole screen
+  // scrolling, autowrap on, the cursor shown, then the console's own settings back; nothing
+  // allocated, nothing thrown.
+  void GiveBackAfterCrash() const;
+
+ private:
+  struct Saved {
+    unsigned long output_mode = 0;
+    unsigned int output_code_page = 0;
+    unsigned long cursor_size = 25;
+    bool cursor_visible = true;
+    unsigned short attributes = 0x07;
+  };
+
+  void Write(std::string_view bytes) const;
+  void RestoreSettings(const Saved& saved) const;
+
+  void* output_;
+  TextScreen& screen_;
+  std::optional<Presenter> presenter_;
+  BellBurst bells_;
+  std::optional<Saved> saved_;  // while the session holds the console
+  std::string out_;
+};
+
+}  // namespace grixzarn
