@@ -105,6 +105,11 @@ ConsoleSession::ConsoleSession() {
 
 ConsoleSession::~ConsoleSession() { GiveBack(); }
 
+int ConsoleSession::End(int exit_code) noexcept {
+  GiveBack();
+  return exit_code;
+}
+
 void ConsoleSession::GiveBackAfterCrash() const {
   if (keyboard_) keyboard_->GiveBackAfterCrash();
   if (display_) display_->GiveBackAfterCrash();

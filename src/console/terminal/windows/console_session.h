@@ -33,6 +33,9 @@ class ConsoleSession {
   ConsoleSession& operator=(const ConsoleSession&) = delete;
 
   Console& console() { return *console_; }
+  // Gives the console back and gives the program's exit code, `exit_code`: the console's
+  // own endings (a close, a log-off) end the run where it waits, with a code of their own.
+  int End(int exit_code) noexcept;
   // For a crash: the console's settings given back, nothing allocated.
   void GiveBackAfterCrash() const;
 
