@@ -201,6 +201,9 @@ class DescriptorLimits(unittest.TestCase):
                          "every higher limit lets it through too")
         self.assertEqual(outcomes[lowest - 1], "record new, launch file old",
                          "one descriptor fewer than the quit needs still saves the record")
+        # The three standard descriptors and the two a quit holds at once: the wake-up pipe
+        # for signals gives way where it would leave the files less.
+        self.assertLessEqual(lowest, 5, "a quit needs more than the standard three and two")
 
 
 def kind_of(path):

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -140,6 +141,20 @@ int OpenWakePipe(int (&fds)[2]) {
 #endif
 }
 
+// Descriptors the program's own files need at once: a quit holds the data file's lock and one
+// more (the launch file, or its folder for the sync).
+constexpr rlim_t kDescriptorsForFiles = 2;
+
+// Whether the pipe `fds` leaves the files the descriptors they need. Descriptors are given
+// lowest first, so none above the pipe's are taken yet. Under a limit that low the settings
+// matter more than the prompt notice of a signal.
+bool LeavesRoomForFiles(const int (&fds)[2]) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return true;
+  const auto highest = static_cast<rlim_t>(std::max(fds[0], fds[1]));
+  return highest + 1 + kDescriptorsForFiles <= limit.rlim_cur;
+}
+
 // `restart`: interrupted system calls go on by themselves. Not for the stop signals: the
 // terminal sends SIGTTIN or SIGTTOU to a background process each time it reads the terminal
 // or changes its settings, and a call restarted after the handler would meet the same
@@ -160,8 +175,16 @@ void Restore(int signal_number) {
 }  // namespace
 
 SignalWatch::SignalWatch() {
-  // Without a pipe (no descriptor left) signals are still seen, at the next key.
-  if (OpenWakePipe(g_wake_pipe) != 0) g_wake_pipe[0] = g_wake_pipe[1] = -1;
+  // Without a pipe (no descriptor left, or none that the files could spare) signals are
+  // still seen: they interrupt the wait, which a signal that comes just before it misses
+  // until the next key.
+  if (OpenWakePipe(g_wake_pipe) != 0) {
+    g_wake_pipe[0] = g_wake_pipe[1] = -1;
+  } else if (!LeavesRoomForFiles(g_wake_pipe)) {
+    close(g_wake_pipe[0]);
+    close(g_wake_pipe[1]);
+    g_wake_pipe[0] = g_wake_pipe[1] = -1;
+  }
   g_ending_signal = 0;
   g_stop_signal = 0;
   g_continued = false;
