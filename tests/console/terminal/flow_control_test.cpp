@@ -174,24 +174,26 @@ TEST(FlowControl, ARequestAfterAnotherQuestionIsAwaitedAndHoldsNothingBack) {
 // The bytes of one key may come as far apart as the line makes them: a lone Esc acts at
 // once on a local terminal, a distant one's arrow split by 200 ms is still an arrow.
 TEST(FlowControl, PatienceGrowsWithTheRoundTripTheLinesSpeedAndAnAnswerAwaited) {
+  // Milliseconds for a lone Esc and between the bytes of a sequence.
+  using Waits = std::pair<milliseconds::rep, milliseconds::rep>;
   const auto patience = [](FlowControl& flow, Clock::time_point now) {
     const FlowControl::Patience p = flow.PatienceAt(now);
-    return std::pair{std::chrono::duration_cast<milliseconds>(p.escape).count(),
-                     std::chrono::duration_cast<milliseconds>(p.sequence).count()};
+    return Waits{std::chrono::duration_cast<milliseconds>(p.escape).count(),
+                 std::chrono::duration_cast<milliseconds>(p.sequence).count()};
   };
   const auto later = kStart + milliseconds(1000);
   FlowControl unknown = Asking();
-  EXPECT_EQ(patience(unknown, later), std::pair(50L, 50L)) << "nothing measured";
+  EXPECT_EQ(patience(unknown, later), Waits(50, 50)) << "nothing measured";
   FlowControl local = Answered(milliseconds(1));
-  EXPECT_EQ(patience(local, later), std::pair(50L, 50L)) << "local";
+  EXPECT_EQ(patience(local, later), Waits(50, 50)) << "local";
   FlowControl distant = Answered(milliseconds(150));
-  EXPECT_EQ(patience(distant, later), std::pair(300L, 300L)) << "distant";
+  EXPECT_EQ(patience(distant, later), Waits(300, 300)) << "distant";
   FlowControl far = Answered(milliseconds(1500));
-  EXPECT_EQ(patience(far, later + milliseconds(1000)), std::pair(1000L, 1000L)) << "capped";
+  EXPECT_EQ(patience(far, later + milliseconds(1000)), Waits(1000, 1000)) << "capped";
   FlowControl slow = Answered(milliseconds(1), {true, 30});  // 300 baud: 33 ms a byte
-  EXPECT_EQ(patience(slow, later), std::pair(150L, 150L)) << "300 baud";
+  EXPECT_EQ(patience(slow, later), Waits(150, 150)) << "300 baud";
   ASSERT_EQ(local.Sending(2400, later, true), kRequest);
-  EXPECT_EQ(patience(local, later + milliseconds(1)), std::pair(250L, 250L))
+  EXPECT_EQ(patience(local, later + milliseconds(1)), Waits(250, 250))
       << "an answer awaited: it may come split";
 }
 
