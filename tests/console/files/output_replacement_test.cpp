@@ -384,6 +384,14 @@ TEST(OutputReplacement, AnAttributeTheOldFileLacksIsTakenFromTheNewOne) {
   ASSERT_GT(::getxattr(bench.directory.PathOf("PROBE").c_str(), "system.posix_acl_access",
                        value, sizeof value), 0) << "a new file in the folder gets an ACL";
   ASSERT_EQ(::unlink(bench.directory.PathOf("PROBE").c_str()), 0);
+  // A build without the attribute calls cannot see the ACL the folder gives the new file.
+  const int old = bench.real.Open(path, kOpenReadOnly, 0);
+  std::vector<std::string> names;
+  const int listed = bench.real.ListAttributes(old, names);
+  (void)bench.real.Close(old);
+  if (listed == -ENOTSUP) {
+    GTEST_SKIP() << "built without extended attribute calls (GRIXZARN_XATTR=none)";
+  }
 
   WriteOutput(bench.files);
   EXPECT_EQ(bench.directory.ReadFile(kName), kNew);
