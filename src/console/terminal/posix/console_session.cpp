@@ -125,18 +125,17 @@ ConsoleSession::ConsoleSession() {
     const FlowSettings flow{profile.answers_position && OneDevice(*screen_tty_, keyboard),
                             keyboard != nullptr ? LineBytesPerSecond(screen_tty_->fd()) : 0};
     display_.emplace(*screen_tty_, *screen_, profile.traits, flow);
+  } else if (plain_terminal) {
+    plain_screen_.emplace(*screen_, [fd = screen_tty_->fd()](std::string_view bytes) {
+      WriteAll(fd, bytes);
+    });
   }
-  hold_.emplace(signals_, keyboard_tty_ ? &*keyboard_tty_ : nullptr,
-                display_ ? &*display_ : nullptr, screen_tty_ ? &*screen_tty_ : nullptr);
+  ScreenOutput* shown = display_ ? static_cast<ScreenOutput*>(&*display_)
+                                 : plain_screen_ ? &*plain_screen_ : nullptr;
+  hold_.emplace(signals_, keyboard_tty_ ? &*keyboard_tty_ : nullptr, shown,
+                screen_tty_ ? &*screen_tty_ : nullptr);
 
-  // A plain terminal has no display to send the screen model's bells with a frame: they
-  // ring here, as the display rings them.
-  auto show = [this, plain_fd = plain_terminal ? screen_tty_->fd() : -1] {
-    hold_->Show();
-    if (plain_fd >= 0 && plain_bells_.Ring(screen_->TakeBells(), BellBurst::Clock::now())) {
-      WriteAll(plain_fd, "\a");
-    }
-  };
+  auto show = [this] { hold_->Show(); };
   auto attend = [this] { hold_->AttendSignals(); };
   if (keyboard_tty_) {
     auto ring = [this] { console_->Bell(); };

@@ -7,11 +7,11 @@
 #include <optional>
 
 #include "console/console.h"
-#include "console/terminal/bell_burst.h"
 #include "console/terminal/posix/display.h"
 #include "console/terminal/posix/signal_watch.h"
 #include "console/terminal/posix/terminal.h"
 #include "console/terminal/posix/terminal_hold.h"
+#include "console/terminal/plain_screen.h"
 #include "console/text_screen.h"
 
 namespace grixzarn {
@@ -42,8 +42,8 @@ class ConsoleSession {
   std::optional<Terminal> keyboard_tty_;     // standard input, when it is a terminal
   std::optional<Terminal> screen_tty_;       // where the screen is shown, if anywhere
   std::unique_ptr<TextScreen> screen_;
-  std::optional<Display> display_;
-  BellBurst plain_bells_;                    // for a terminal that shows plain lines
+  std::optional<Display> display_;           // a terminal with cursor addressing
+  std::optional<PlainScreen> plain_screen_;  // a terminal that shows plain lines only
   std::unique_ptr<KeyInput> keys_;
   std::optional<Console> console_;
   std::optional<TerminalHold> hold_;
