@@ -176,8 +176,11 @@ TEST(FlowControl, ARequestAfterAnotherQuestionIsAwaitedAndHoldsNothingBack) {
 TEST(FlowControl, PatienceGrowsWithTheRoundTripTheLinesSpeedAndAnAnswerAwaited) {
   const auto patience = [](FlowControl& flow, Clock::time_point now) {
     const FlowControl::Patience p = flow.PatienceAt(now);
-    return std::pair{std::chrono::duration_cast<milliseconds>(p.escape).count(),
-                     std::chrono::duration_cast<milliseconds>(p.sequence).count()};
+    // As long, whatever the width of a duration's count (long long on Windows).
+    const auto ms = [](Clock::duration d) {
+      return static_cast<long>(std::chrono::duration_cast<milliseconds>(d).count());
+    };
+    return std::pair{ms(p.escape), ms(p.sequence)};
   };
   const auto later = kStart + milliseconds(1000);
   FlowControl unknown = Asking();
