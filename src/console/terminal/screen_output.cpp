@@ -24,7 +24,6 @@ void ScreenOutput::Resized() {
 
 void ScreenOutput::End() {
   if (!begun_) return;
-  CatchUp();
   ending_ = true;
   Show();
   ending_ = false;

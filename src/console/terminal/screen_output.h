@@ -45,8 +45,6 @@ class ScreenOutput {
  private:
   // What Begin sends, and End after the last frame.
   virtual void Enter() {}
-  // What End does before the last frame.
-  virtual void CatchUp() {}
   virtual void Leave() {}
   virtual void TakeSize() {}
   // Whether a frame may go out at `now`.

@@ -1,7 +1,6 @@
 #pragma once
 // Shows the screen model on a terminal: one write per frame, only what changed.
 
-#include <functional>
 #include <string>
 
 #include "console/presenter/presenter.h"
@@ -20,25 +19,19 @@ class Display : public ScreenOutput {
 
   // The flow control, whose answers the keyboard reports.
   FlowControl& flow() { return flow_; }
-  // Reads the terminal's input until an awaited answer has come or its bound has passed
-  // (the keyboard does), so that End never leaves one for whoever reads the terminal next.
-  void SetCatchUp(std::function<void()> catch_up) { catch_up_ = std::move(catch_up); }
 
   // Begin sets the terminal up for the session (autowrap off, cursor hidden, keypad mode,
   // where needed), at the size it has now, and asks its position while it has never
   // answered (see FlowControl::Probe); the next Show paints every cell. While the terminal
-  // has not caught up with what was sent (see FlowControl) Show sends nothing. End first
-  // waits for an awaited answer (SetCatchUp), then shows the last frame, asking nothing
-  // after it, and leaves the cursor where the model's is.
+  // has not caught up with what was sent (see FlowControl) Show sends nothing. End shows the
+  // last frame, asking nothing after it (the session has read the answers awaited before,
+  // see SessionKeys::AwaitAnswer), and leaves the cursor where the model's is.
   std::string CrashRestoreBytes() const override;
   // The terminal answered the session's question for its cursor style: the style given back.
   void CursorStyleReported(int style) { presenter_.CursorStyleReported(style); }
 
  private:
   void Enter() override;
-  void CatchUp() override {
-    if (catch_up_) catch_up_();
-  }
   void Leave() override;
   void TakeSize() override;
   bool MaySend(Clock::time_point now) override { return flow_.MaySend(now); }
@@ -47,7 +40,6 @@ class Display : public ScreenOutput {
   const Terminal& terminal_;
   Presenter presenter_;
   FlowControl flow_;
-  std::function<void()> catch_up_;
   std::string out_;
 };
 

@@ -28,6 +28,11 @@ class TerminalHold {
   // then the terminal settings found at start. Harmless to repeat; never throws (short of
   // memory, the bytes composed after the last frame are sent).
   void GiveBack() noexcept;
+  // Whether GiveBack would show the last frame: the terminal is held, and the job has not
+  // been put in the background meanwhile.
+  bool ShowsAtGiveBack() const {
+    return held_ && (keyboard_ == nullptr || !keyboard_->InBackground());
+  }
 
   // Acts on the signals that arrived; called where the program waits for a key. An ending
   // throws SignalEnding (the terminal is given back as the session unwinds). A stop gives
