@@ -2,6 +2,8 @@
 // The screen of a terminal that shows plain lines only: screen text reaches it as lines (see
 // Console), so a frame has nothing to draw but the bell the model owes.
 
+#include <utility>
+
 #include "console/byte_sink.h"
 #include "console/terminal/screen_output.h"
 

@@ -35,7 +35,6 @@ class ScreenOutput {
   // Shows the last frame, whatever MaySend says, and gives the terminal back. Harmless to
   // repeat.
   void End();
-  bool begun() const { return begun_; }
   // The bytes End would send after the frame last shown, for a crash handler.
   virtual std::string CrashRestoreBytes() const { return {}; }
 

@@ -130,8 +130,9 @@ ConsoleSession::ConsoleSession() {
       WriteAll(fd, bytes);
     });
   }
-  ScreenOutput* shown = display_ ? static_cast<ScreenOutput*>(&*display_)
-                                 : plain_screen_ ? &*plain_screen_ : nullptr;
+  ScreenOutput* shown = nullptr;  // the screen, whichever kind it is
+  if (display_) shown = &*display_;
+  if (plain_screen_) shown = &*plain_screen_;
   hold_.emplace(signals_, keyboard_tty_ ? &*keyboard_tty_ : nullptr, shown,
                 screen_tty_ ? &*screen_tty_ : nullptr);
 

@@ -17,7 +17,7 @@ class Display : public ScreenOutput {
   Display(const Terminal& terminal, TextScreen& screen, TerminalTraits traits,
           FlowSettings flow = {});
 
-  // The flow control, whose answers the keyboard reports.
+  // The flow control, which the session tells of the answers it reads.
   FlowControl& flow() { return flow_; }
 
   // Begin sets the terminal up for the session (autowrap off, cursor hidden, keypad mode,

@@ -1,5 +1,7 @@
 #include "console/terminal/posix/session_keys.h"
 
+#include <cstdint>
+
 #include "console/terminal/posix/terminal.h"
 #include "console/terminal/wait_turn.h"
 
