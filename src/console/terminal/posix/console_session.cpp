@@ -125,31 +125,28 @@ ConsoleSession::ConsoleSession() {
     const FlowSettings flow{profile.answers_position && OneDevice(*screen_tty_, keyboard),
                             keyboard != nullptr ? LineBytesPerSecond(screen_tty_->fd()) : 0};
     display_.emplace(*screen_tty_, *screen_, profile.traits, flow);
+  } else if (plain_terminal) {
+    plain_screen_.emplace(*screen_, [fd = screen_tty_->fd()](std::string_view bytes) {
+      WriteAll(fd, bytes);
+    });
   }
-  hold_.emplace(signals_, keyboard_tty_ ? &*keyboard_tty_ : nullptr,
-                display_ ? &*display_ : nullptr, screen_tty_ ? &*screen_tty_ : nullptr);
+  ScreenOutput* shown = nullptr;  // the screen, whichever kind it is
+  if (display_) shown = &*display_;
+  if (plain_screen_) shown = &*plain_screen_;
+  hold_.emplace(signals_, keyboard_tty_ ? &*keyboard_tty_ : nullptr, shown,
+                screen_tty_ ? &*screen_tty_ : nullptr);
 
-  // A plain terminal has no display to send the screen model's bells with a frame: they
-  // ring here, as the display rings them.
-  auto show = [this, plain_fd = plain_terminal ? screen_tty_->fd() : -1] {
-    hold_->Show();
-    if (plain_fd >= 0 && plain_bells_.Ring(screen_->TakeBells(), BellBurst::Clock::now())) {
-      WriteAll(plain_fd, "\a");
-    }
-  };
-  auto attend = [this] { hold_->AttendSignals(); };
+  auto show = [this] { hold_->Show(); };
+  KeyInput* keys = nullptr;
   if (keyboard_tty_) {
-    auto ring = [this] { console_->Bell(); };
-    auto cursor_style_reported = [this](int style) {
-      if (display_) display_->CursorStyleReported(style);
-    };
-    auto keyboard = std::make_unique<TerminalKeyboard>(
-        *keyboard_tty_, charset, std::move(profile.keys), signals_, show, attend, ring,
-        cursor_style_reported, display_ ? &display_->flow() : nullptr);
-    if (display_) display_->SetCatchUp([reader = keyboard.get()] { reader->AwaitAnswer(); });
-    keys_ = std::move(keyboard);
+    keyboard_.emplace(*keyboard_tty_, charset, std::move(profile.keys));
+    session_keys_.emplace(*keyboard_, *hold_, signals_, *screen_,
+                          display_ ? &*display_ : nullptr);
+    keys = &*session_keys_;
   } else {
-    keys_ = std::make_unique<StdinKeyInput>(STDIN_FILENO, signals_, show, attend);
+    piped_keys_ = std::make_unique<StdinKeyInput>(STDIN_FILENO, signals_, show,
+                                                  [this] { hold_->AttendSignals(); });
+    keys = piped_keys_.get();
   }
 
   ByteSink redirected;
@@ -160,22 +157,27 @@ ConsoleSession::ConsoleSession() {
       WriteAll(fd, lines.Of(bytes));
     };
   }
-  console_.emplace(*screen_, *keys_, std::move(redirected), show,
+  console_.emplace(*screen_, *keys, std::move(redirected), show,
                    plain_terminal ? PlainReader::kPlainTerminal : PlainReader::kRedirectedOutput);
 
   // Last, once everything the session holds is in place.
   try {
     hold_->Take();
   } catch (...) {
-    hold_->GiveBack();
+    GiveBack();
     throw;
   }
 }
 
-ConsoleSession::~ConsoleSession() { hold_->GiveBack(); }
+ConsoleSession::~ConsoleSession() { GiveBack(); }
+
+void ConsoleSession::GiveBack() noexcept {
+  if (session_keys_ && hold_->ShowsAtGiveBack()) session_keys_->AwaitAnswer();
+  hold_->GiveBack();
+}
 
 int ConsoleSession::End(int exit_code) noexcept {
-  hold_->GiveBack();
+  GiveBack();
   const int ending = signals_.ending_signal();
   return ending != 0 ? 128 + ending : exit_code;
 }

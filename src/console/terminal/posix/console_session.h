@@ -7,11 +7,13 @@
 #include <optional>
 
 #include "console/console.h"
-#include "console/terminal/bell_burst.h"
+#include "console/terminal/plain_screen.h"
 #include "console/terminal/posix/display.h"
+#include "console/terminal/posix/session_keys.h"
 #include "console/terminal/posix/signal_watch.h"
 #include "console/terminal/posix/terminal.h"
 #include "console/terminal/posix/terminal_hold.h"
+#include "console/terminal/posix/terminal_keyboard.h"
 #include "console/text_screen.h"
 
 namespace grixzarn {
@@ -31,6 +33,9 @@ class ConsoleSession {
   int End(int exit_code) noexcept;
 
  private:
+  // Gives the terminal back, once the answers still on their way have been read.
+  void GiveBack() noexcept;
+
   // A descriptor this session opened, closed with it.
   struct OwnedDescriptor {
     int fd = -1;
@@ -38,13 +43,15 @@ class ConsoleSession {
   };
 
   SignalWatch signals_;
-  OwnedDescriptor owned_tty_;                // /dev/tty, opened when stdout is redirected
-  std::optional<Terminal> keyboard_tty_;     // standard input, when it is a terminal
-  std::optional<Terminal> screen_tty_;       // where the screen is shown, if anywhere
+  OwnedDescriptor owned_tty_;                 // /dev/tty, opened when stdout is redirected
+  std::optional<Terminal> keyboard_tty_;      // standard input, when it is a terminal
+  std::optional<Terminal> screen_tty_;        // where the screen is shown, if anywhere
   std::unique_ptr<TextScreen> screen_;
-  std::optional<Display> display_;
-  BellBurst plain_bells_;                    // for a terminal that shows plain lines
-  std::unique_ptr<KeyInput> keys_;
+  std::optional<Display> display_;            // a terminal with cursor addressing
+  std::optional<PlainScreen> plain_screen_;   // a terminal that shows plain lines only
+  std::optional<TerminalKeyboard> keyboard_;  // the keys typed at a terminal
+  std::optional<SessionKeys> session_keys_;   // the wait for them
+  std::unique_ptr<KeyInput> piped_keys_;      // or the bytes piped to standard input
   std::optional<Console> console_;
   std::optional<TerminalHold> hold_;
 };

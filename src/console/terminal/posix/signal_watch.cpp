@@ -240,6 +240,8 @@ std::optional<std::chrono::nanoseconds> SignalWatch::TimeSinceEnding() {
 
 int SignalWatch::TakeStop() { return g_stop_signal.exchange(0); }
 
+bool SignalWatch::stop_asked() const { return g_stop_signal.load() != 0; }
+
 bool SignalWatch::TakeContinued() { return g_continued.exchange(false); }
 
 bool SignalWatch::TakeResize() { return g_resized.exchange(false); }

@@ -41,6 +41,8 @@ class SignalWatch {
   static std::optional<std::chrono::nanoseconds> TimeSinceEnding();
   // The stop signal that arrived since the last call, or 0.
   int TakeStop();
+  // Whether a stop has arrived that TakeStop has not taken yet.
+  bool stop_asked() const;
   // True once after each time the process was continued.
   bool TakeContinued();
   // True once per resize.

@@ -3,17 +3,17 @@
 // was found on every way out, and across a stop: given back before the process stops and
 // taken again, with the whole screen drawn anew, once it is continued.
 
-#include "console/terminal/posix/display.h"
 #include "console/terminal/posix/signal_watch.h"
 #include "console/terminal/posix/terminal.h"
+#include "console/terminal/screen_output.h"
 
 namespace grixzarn {
 
 class TerminalHold {
  public:
   // `keyboard`: the terminal keys come from, put in raw mode while held (may be null).
-  // `display`: where the screen is shown (may be null), on `screen`.
-  TerminalHold(SignalWatch& signals, Terminal* keyboard, Display* display,
+  // `display`: how the screen is shown (may be null), on `screen`.
+  TerminalHold(SignalWatch& signals, Terminal* keyboard, ScreenOutput* display,
                const Terminal* screen)
       : signals_(signals), keyboard_(keyboard), display_(display), screen_(screen) {}
 
@@ -28,6 +28,11 @@ class TerminalHold {
   // then the terminal settings found at start. Harmless to repeat; never throws (short of
   // memory, the bytes composed after the last frame are sent).
   void GiveBack() noexcept;
+  // Whether GiveBack would show the last frame: the terminal is held, and the job has not
+  // been put in the background meanwhile.
+  bool ShowsAtGiveBack() const {
+    return held_ && (keyboard_ == nullptr || !keyboard_->InBackground());
+  }
 
   // Acts on the signals that arrived; called where the program waits for a key. An ending
   // throws SignalEnding (the terminal is given back as the session unwinds). A stop gives
@@ -42,7 +47,7 @@ class TerminalHold {
 
   SignalWatch& signals_;
   Terminal* keyboard_;
-  Display* display_;
+  ScreenOutput* display_;
   const Terminal* screen_;
   bool held_ = false;
 };

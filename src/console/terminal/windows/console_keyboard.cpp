@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <utility>
 
 #include "console/keys/console_key_records.h"
@@ -31,23 +33,10 @@ void ConsoleKeyboard::GiveBackAfterCrash() const {
   if (saved_mode_) SetConsoleMode(input_, *saved_mode_);
 }
 
-KeyEvent ConsoleKeyboard::NextKey(CallSite /*where*/) {
-  for (;;) {
-    if (const std::optional<KeyEvent> key = Wait(INFINITE)) return *key;
-  }
-}
+KeyEvent ConsoleKeyboard::NextKey(CallSite /*where*/) { return *Next(std::nullopt); }
 
 std::optional<KeyEvent> ConsoleKeyboard::KeyWithin(std::chrono::milliseconds most) {
-  const auto until = std::chrono::steady_clock::now() + most;
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        until - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      events_.Attend();
-      return std::nullopt;
-    }
-    if (const std::optional<KeyEvent> key = Wait(static_cast<DWORD>(left.count()))) return key;
-  }
+  return Next(WaitClock::now() + most);
 }
 
 void ConsoleKeyboard::DiscardTypeAhead() {
@@ -56,28 +45,34 @@ void ConsoleKeyboard::DiscardTypeAhead() {
   (void)events_.TakeBreak();
 }
 
-// One wait: a key already read, or one that comes, or nothing when the time is up or
-// something else woke the wait (a resize, an event acted on).
-std::optional<KeyEvent> ConsoleKeyboard::Wait(unsigned long timeout) {
-  events_.Attend();
-  if (events_.TakeBreak()) return kCtrlBreak;
-  if (!keys_.empty()) {
-    const KeyEvent key = keys_.front();
-    keys_.pop_front();
-    return key;
+std::optional<KeyEvent> ConsoleKeyboard::Next(std::optional<WaitClock::time_point> until) {
+  for (;;) {
+    events_.Attend();
+    if (events_.TakeBreak()) return kCtrlBreak;
+    switch (EndOfTurn(!keys_.empty(), WaitClock::now(), until)) {
+      case TurnEnd::kTakeKey: {
+        const KeyEvent key = keys_.front();
+        keys_.pop_front();
+        return key;
+      }
+      case TurnEnd::kTimeUp:
+        return std::nullopt;
+      case TurnEnd::kShowAndWait:
+        break;
+    }
+    show_();
+    DWORD timeout = INFINITE;
+    if (until) {
+      // Rounded up: a wait that ends early would only go round again.
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*until - WaitClock::now());
+      timeout = static_cast<DWORD>(std::max<long long>(left.count(), 0));
+    }
+    const std::array<HANDLE, 2> waits{input_, events_.wake()};
+    const DWORD count = waits[1] != nullptr ? 2 : 1;  // without its event, the input alone
+    const DWORD woke = WaitForMultipleObjects(count, waits.data(), FALSE, timeout);
+    // A console that can no longer be waited on or read has gone: a hang-up.
+    if (woke == WAIT_FAILED || (woke == WAIT_OBJECT_0 && !ReadRecords())) events_.HangUp();
   }
-  show_();
-  const std::array<HANDLE, 2> waits{input_, events_.wake()};
-  const DWORD count = waits[1] != nullptr ? 2 : 1;  // without its event, the input alone
-  const DWORD woke = WaitForMultipleObjects(count, waits.data(), FALSE, timeout);
-  // A console that can no longer be waited on or read has gone: a hang-up.
-  if (woke == WAIT_FAILED || (woke == WAIT_OBJECT_0 && !ReadRecords())) events_.HangUp();
-  events_.Attend();
-  if (events_.TakeBreak()) return kCtrlBreak;
-  if (keys_.empty()) return std::nullopt;
-  const KeyEvent key = keys_.front();
-  keys_.pop_front();
-  return key;
 }
 
 bool ConsoleKeyboard::ReadRecords() {

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "console/key_input.h"
+#include "console/terminal/wait_turn.h"
 #include "console/terminal/windows/console_events.h"
 
 namespace grixzarn {
@@ -37,8 +38,9 @@ class ConsoleKeyboard : public KeyInput {
   bool redirected() const override { return false; }
 
  private:
-  // The next key within `timeout` milliseconds (INFINITE: without limit).
-  std::optional<KeyEvent> Wait(unsigned long timeout);
+  // The next key, waiting until `until` at the most (no limit without it), in the order of
+  // every wait for a key (EndOfTurn).
+  std::optional<KeyEvent> Next(std::optional<WaitClock::time_point> until);
   // False where the console's input cannot be read.
   bool ReadRecords();
 

@@ -35,7 +35,7 @@ std::optional<ConsoleSize> ConsoleWindowSize(void* output) {
 }
 
 ConsoleScreen::ConsoleScreen(void* output, TextScreen& screen)
-    : output_(output), screen_(screen) {}
+    : ScreenOutput(screen), output_(output) {}
 
 bool ConsoleScreen::Take() {
   Saved saved;
@@ -63,34 +63,31 @@ bool ConsoleScreen::Take() {
   }
   SetConsoleOutputCP(CP_UTF8);
   saved_ = saved;
-
-  presenter_.emplace(ConsoleTraits());
-  const ConsoleSize size = ConsoleWindowSize(output_).value_or(ConsoleSize{});
-  std::string modes = presenter_->EnterSession(screen_.columns(), screen_.rows());
-  presenter_->Invalidate(size.columns, size.rows);
-  Write(modes);
+  Begin();
   return true;
 }
 
-void ConsoleScreen::Show() {
-  if (!saved_) return;
+void ConsoleScreen::Enter() {
+  presenter_.emplace(ConsoleTraits());
+  std::string modes = presenter_->EnterSession(screen().columns(), screen().rows());
+  TakeSize();
+  Write(modes);
+}
+
+void ConsoleScreen::TakeSize() {
+  const ConsoleSize size = ConsoleWindowSize(output_).value_or(ConsoleSize{});
+  presenter_->Invalidate(size.columns, size.rows);
+}
+
+void ConsoleScreen::Send(bool ring, bool /*ending*/, Clock::time_point /*now*/) {
   out_.clear();
-  presenter_->Present(screen_.frame(), out_);
-  if (bells_.Ring(screen_.TakeBells(), BellBurst::Clock::now())) out_ += '\a';
+  presenter_->Present(screen().frame(), out_);
+  if (ring) out_ += '\a';
   Write(out_);
 }
 
-void ConsoleScreen::Resized() {
-  if (!saved_) return;
-  const ConsoleSize size = ConsoleWindowSize(output_).value_or(ConsoleSize{});
-  presenter_->Invalidate(size.columns, size.rows);
-  Show();
-}
-
-void ConsoleScreen::GiveBack() {
-  if (!saved_) return;
-  Show();
-  Write(presenter_->LeaveSession(screen_.frame()));
+void ConsoleScreen::Leave() {
+  Write(presenter_->LeaveSession(screen().frame()));
   const Saved saved = *saved_;
   saved_.reset();
   RestoreSettings(saved);

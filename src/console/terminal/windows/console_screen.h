@@ -9,7 +9,7 @@
 #include <string>
 
 #include "console/presenter/presenter.h"
-#include "console/terminal/bell_burst.h"
+#include "console/terminal/screen_output.h"
 #include "console/text_screen.h"
 
 namespace grixzarn {
@@ -22,22 +22,20 @@ struct ConsoleSize {
 // The visible window of a console screen buffer (HANDLE); nothing where it is none.
 std::optional<ConsoleSize> ConsoleWindowSize(void* output);
 
-class ConsoleScreen {
+class ConsoleScreen : public ScreenOutput {
  public:
   ConsoleScreen(void* output, TextScreen& screen);
-  ~ConsoleScreen() { GiveBack(); }
+  ~ConsoleScreen() override { GiveBack(); }
   ConsoleScreen(const ConsoleScreen&) = delete;
   ConsoleScreen& operator=(const ConsoleScreen&) = delete;
 
   // Saves the console's state and turns VT processing on. False where the console refuses
-  // it (an older console): then nothing is changed.
+  // it (an older console): then nothing is changed. Show then brings the console up to date
+  // with the model, in one write; Resized repaints what fits of the window's new size.
   bool Take();
-  // Brings the console up to date with the model, in one write.
-  void Show();
-  // The window changed size: the next Show repaints everything that fits.
-  void Resized();
-  // Shows the last frame and gives the console back as it was found. Harmless to repeat.
-  void GiveBack();
+  // Shows the last frame (End) and gives the console back as it was found. Harmless to
+  // repeat.
+  void GiveBack() { End(); }
   // GiveBack for a crash, which can compose no frame: the colours reset, the whole screen
   // scrolling, autowrap on, the cursor shown, then the console's own settings back; nothing
   // allocated, nothing thrown.
@@ -52,13 +50,15 @@ class ConsoleScreen {
     unsigned short attributes = 0x07;
   };
 
+  void Enter() override;
+  void Leave() override;
+  void TakeSize() override;
+  void Send(bool ring, bool ending, Clock::time_point now) override;
   void Write(std::string_view bytes) const;
   void RestoreSettings(const Saved& saved) const;
 
   void* output_;
-  TextScreen& screen_;
   std::optional<Presenter> presenter_;
-  BellBurst bells_;
   std::optional<Saved> saved_;  // while the session holds the console
   std::string out_;
 };

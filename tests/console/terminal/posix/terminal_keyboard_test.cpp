@@ -8,7 +8,10 @@
 #include <string>
 
 #include "console/terminal/flow_control.h"
+#include "console/terminal/posix/session_keys.h"
 #include "console/terminal/posix/signal_watch.h"
+#include "console/terminal/posix/terminal_hold.h"
+#include "console/text_screen.h"
 #include "support/printers.h"
 #include "support/visible_bytes.h"
 
@@ -41,7 +44,7 @@ class Pty {
 // The end of a session waits for the answer to its last position request, so that the shell
 // does not read it as typed; it ends on the answer, and also the moment the user ends the
 // program, whatever is still unread.
-TEST(TerminalKeyboard, TheEndsWaitForAnAnswerEndsOnTheAnswerOrOnAnEndingSignal) {
+TEST(SessionKeys, TheEndsWaitForAnAnswerEndsOnTheAnswerOrOnAnEndingSignal) {
   for (const bool answered : {true, false}) {
     SCOPED_TRACE(answered ? "the answer comes" : "SIGTERM comes");
     Pty pty;
@@ -49,10 +52,13 @@ TEST(TerminalKeyboard, TheEndsWaitForAnAnswerEndsOnTheAnswerOrOnAnEndingSignal) 
     Terminal terminal(pty.terminal());
     terminal.EnterRawMode();
     SignalWatch signals;
-    FlowControl flow({true, 0});
+    TextScreen screen;
+    Display display(terminal, screen, {}, {true, 0});
+    FlowControl& flow = display.flow();
     ASSERT_EQ(flow.Sending(2400, FlowControl::Clock::now(), true), FlowControl::kPositionRequest);
-    TerminalKeyboard keyboard(terminal, Charset::kUtf8, {}, signals, [] {}, [] {}, {}, {},
-                              &flow);
+    TerminalKeyboard reader(terminal, Charset::kUtf8, {});
+    TerminalHold hold(signals, nullptr, nullptr, nullptr);
+    SessionKeys keyboard(reader, hold, signals, screen, &display);
     if (answered) {
       pty.Send("x\x1b[24;1R");
     } else {
@@ -78,7 +84,10 @@ TEST(TerminalKeyboard, KeysTypedAheadInCookedModeAreReadAsTyped) {
   Terminal terminal(pty.terminal());
   terminal.EnterRawMode();
   SignalWatch signals;
-  TerminalKeyboard keyboard(terminal, Charset::kUtf8, {}, signals, [] {}, [] {});
+  TextScreen screen;
+  TerminalKeyboard reader(terminal, Charset::kUtf8, {});
+  TerminalHold hold(signals, nullptr, nullptr, nullptr);
+  SessionKeys keyboard(reader, hold, signals, screen, nullptr);
   std::string keys;
   for (int i = 0; i < 6; ++i) {
     keys += static_cast<char>(keyboard.NextKey(CallSite::current()).character);
