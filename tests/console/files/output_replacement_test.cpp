@@ -384,28 +384,35 @@ std::string DefaultAcl() {
 
 // A folder's default ACL gives each new file an ACL of its own. The old launch file, made
 // before, has none: the new one must lose it, or the rename would open the file to others.
+// Where it cannot lose it, the old file is written in place.
 TEST(OutputReplacement, AnAttributeTheOldFileLacksIsTakenFromTheNewOne) {
-  FileTestBench bench;
-  bench.directory.WriteFile(kName, kOld);
-  const std::string path = bench.directory.PathOf(kName);
-  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
-  const std::string acl = DefaultAcl();
-  if (::setxattr(bench.directory.path().c_str(), "system.posix_acl_default", acl.data(),
-                 acl.size(), 0) != 0) {
-    GTEST_SKIP() << "no POSIX ACLs in " << bench.directory.path() << ": "
-                 << std::strerror(errno);
-  }
-  bench.directory.WriteFile("PROBE", "");
-  char value[256];
-  ASSERT_GT(::getxattr(bench.directory.PathOf("PROBE").c_str(), "system.posix_acl_access",
-                       value, sizeof value), 0) << "a new file in the folder gets an ACL";
-  ASSERT_EQ(::unlink(bench.directory.PathOf("PROBE").c_str()), 0);
+  for (const bool removable : {true, false}) {
+    SCOPED_TRACE(removable ? "the new file's ACL removed" : "the ACL cannot be removed");
+    FileTestBench bench;
+    bench.directory.WriteFile(kName, kOld);
+    const std::string path = bench.directory.PathOf(kName);
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    const ino_t before = StatusOf(path).st_ino;
+    const std::string acl = DefaultAcl();
+    if (::setxattr(bench.directory.path().c_str(), "system.posix_acl_default", acl.data(),
+                   acl.size(), 0) != 0) {
+      GTEST_SKIP() << "no POSIX ACLs in " << bench.directory.path() << ": "
+                   << std::strerror(errno);
+    }
+    bench.directory.WriteFile("PROBE", "");
+    char value[256];
+    ASSERT_GT(::getxattr(bench.directory.PathOf("PROBE").c_str(), "system.posix_acl_access",
+                         value, sizeof value), 0) << "a new file in the folder gets an ACL";
+    ASSERT_EQ(::unlink(bench.directory.PathOf("PROBE").c_str()), 0);
+    if (!removable) bench.faults.Inject({FileCall::kRemoveAttribute, EPERM});
 
-  WriteOutput(bench.files);
-  EXPECT_EQ(bench.directory.ReadFile(kName), kNew);
-  EXPECT_LT(::getxattr(path.c_str(), "system.posix_acl_access", value, sizeof value), 0)
-      << "the new file keeps the ACL the folder gave it, which the old file lacked";
-  EXPECT_EQ(StatusOf(path).st_mode & 07777, 0640u);
+    WriteOutput(bench.files);
+    EXPECT_EQ(bench.directory.ReadFile(kName), kNew);
+    EXPECT_LT(::getxattr(path.c_str(), "system.posix_acl_access", value, sizeof value), 0)
+        << "the launch file has the ACL the folder gave the new file, which the old one lacked";
+    EXPECT_EQ(StatusOf(path).st_mode & 07777, 0640u);
+    EXPECT_EQ(StatusOf(path).st_ino != before, removable) << "replaced rather than in place";
+  }
 }
 
 // The files are in place for every reader once renamed: a folder that cannot be synced (not
