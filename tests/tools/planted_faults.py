@@ -4,7 +4,10 @@ against each: every promise the README makes should have a test that fails when 
 
 A developer's tool, not part of `make test` (it builds once and then runs the suite once per
 fault: minutes). The faults are the table FAULTS below: the promise, the file, a text of it
-(found exactly once, most often a part of one line) and what that text becomes.
+(found exactly once, most often a part of one line) and what that text becomes. A fault
+should be as small as a real slip: a bound ten times too large or too small, a comparison one
+off, one line changed. A behaviour deleted outright is caught by any test nearby and proves
+little.
 
 Usage: planted_faults.py [--only SUBSTRING] [--jobs N] [--keep] [--list]
 Prints one line per fault, "caught" with the tests that failed or "MISSED", then the count;
@@ -80,12 +83,10 @@ FAULTS = [
     # The cleaner of leftover new files
     Fault("leftovers of a killed run are cleared at the next Q",
           "src/console/files/output_replacement.cpp",
-          "if (owner == Owner::kNone || (owner == Owner::kUnknown && aged)) (void)fs.Unlink(path);",
-          "if (owner == Owner::kSave || (owner == Owner::kUnknown && aged)) (void)fs.Unlink(path);"),
+          "if (owner == Owner::kNone ||", "if (owner == Owner::kSave ||"),
     Fault("a leftover a live save holds stays, however old",
           "src/console/files/output_replacement.cpp",
-          "if (owner == Owner::kNone || (owner == Owner::kUnknown && aged)) (void)fs.Unlink(path);",
-          "if (owner == Owner::kNone || (owner == Owner::kUnknown || aged)) (void)fs.Unlink(path);"),
+          "(owner == Owner::kUnknown && aged)", "(owner == Owner::kUnknown || aged)"),
     Fault("a leftover no lock can tell about goes after an hour, not ten",
           "src/console/files/output_replacement.cpp",
           "constexpr time_t kLeftoverAgeSeconds = 60 * 60;",
@@ -129,10 +130,12 @@ FAULTS = [
           "src/console/files/output_replacement.cpp",
           "    (void)fs.Close(existing);\n  } else if (existing != -ENOENT) {\n"
           "    throw ErrorFor({FileStep::kOpen, -existing}, OpenMode::kOutput, where);\n  }\n\n"
-          "  const int created = CreateNewFile(existing >= 0 ? old.st_mode & 0777 : kNewFileMode);\n",
+          "  const int created = CreateNewFile(existing >= 0 ? old.st_mode & 0777 : "
+          "kNewFileMode);\n",
           "  } else if (existing != -ENOENT) {\n"
           "    throw ErrorFor({FileStep::kOpen, -existing}, OpenMode::kOutput, where);\n  }\n\n"
-          "  const int created = CreateNewFile(existing >= 0 ? old.st_mode & 0777 : kNewFileMode);\n"
+          "  const int created = CreateNewFile(existing >= 0 ? old.st_mode & 0777 : "
+          "kNewFileMode);\n"
           "  if (existing >= 0) (void)fs.Close(existing);\n"),
     Fault("a save locks its own new file, so no other save takes it for a leftover",
           "src/console/files/output_replacement.cpp",
@@ -140,7 +143,8 @@ FAULTS = [
     Fault("a save holds its new file's lock until the rename",
           "src/console/files/output_replacement.cpp",
           "const int renamed = fs.Rename(new_path_, target_);",
-          "const int renamed = (fs.Close(std::exchange(descriptor_, -1)), fs.Rename(new_path_, target_));"),
+          "const int renamed = (fs.Close(std::exchange(descriptor_, -1)), "
+          "fs.Rename(new_path_, target_));"),
     Fault("a replaced launch file gets no attribute the old one lacked",
           "src/console/files/output_replacement.cpp",
           "if (!the_old_has_it && fs.RemoveAttribute(descriptor, name) < 0) return false;",
@@ -205,7 +209,7 @@ FAULTS = [
           "src/console/terminal/bell_burst.cpp",
           "const bool rings = !last_owed_ || now - *last_owed_ >= kPause;",
           "const bool rings = !last_owed_ || now - *last_owed_ > kPause;"),
-    Fault("a pause of a quarter second, not ten, ends a burst of bells",
+    Fault("a pause of a quarter second, not two and a half, ends a burst of bells",
           "src/console/terminal/bell_burst.h",
           "kPause = TypeAhead::kBurstPause;", "kPause = TypeAhead::kBurstPause * 10;"),
     Fault("a pause of a quarter second, not a fortieth, ends a burst of bells",

@@ -266,7 +266,7 @@ TEST(OutputReplacement, ClearsOnlyItsOwnLeftoversThatNoLiveSaveHolds) {
   std::ranges::sort(staying);
 
   WriteOutput(bench.files);
-  EXPECT_EQ(bench.directory.Names(), staying);
+  EXPECT_EQ(bench.directory.Names(), staying) << "what stays beside the launch file";
   EXPECT_EQ(bench.directory.ReadFile(kName), kNew);
   for (const int fd : holders) ::close(fd);
 }
