@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <stdexcept>
@@ -84,11 +85,10 @@ TEST(AnotherCopyWait, EachTryWaitsForAKeyAtMostATwentiethOfASecond) {
   AnotherCopyWait wait(console);
   for (const auto waited : {0ms, 450ms, 500ms, 5000ms}) wait(waited);
   ASSERT_EQ(keys.waits.size(), 4u) << "one bounded wait a try";
-  for (const auto most : keys.waits) {
-    EXPECT_GT(most, 0ms) << "a try that does not wait spins on the lock";
-    EXPECT_LE(most, 50ms) << "the save goes on up to " << most.count()
-                          << " ms after the other copy lets go";
-  }
+  const auto [shortest, longest] = std::ranges::minmax(keys.waits);
+  EXPECT_GT(shortest, 0ms) << "a try that does not wait spins on the lock";
+  EXPECT_LE(longest, 50ms) << "the save goes on up to " << longest.count()
+                           << " ms after the other copy lets go";
 }
 
 }  // namespace

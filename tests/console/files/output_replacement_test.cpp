@@ -19,6 +19,7 @@
 #include <ctime>
 #include <functional>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <string_view>
@@ -266,7 +267,12 @@ TEST(OutputReplacement, ClearsOnlyItsOwnLeftoversThatNoLiveSaveHolds) {
   std::ranges::sort(staying);
 
   WriteOutput(bench.files);
-  EXPECT_EQ(bench.directory.Names(), staying) << "what stays beside the launch file";
+  const std::vector<std::string> names = bench.directory.Names();
+  std::vector<std::string> removed, kept;
+  std::ranges::set_difference(staying, names, std::back_inserter(removed));
+  std::ranges::set_difference(names, staying, std::back_inserter(kept));
+  EXPECT_EQ(removed, std::vector<std::string>{}) << "removed though they are no leftovers";
+  EXPECT_EQ(kept, std::vector<std::string>{}) << "leftovers that stayed";
   EXPECT_EQ(bench.directory.ReadFile(kName), kNew);
   for (const int fd : holders) ::close(fd);
 }
