@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <optional>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "console/fake_key_input.h"
 #include "console/program_end.h"
@@ -61,6 +65,31 @@ TEST(AnotherCopyWait, CtrlCOrCtrlBreakEndsItAsABreakAndOtherKeysAreDropped) {
     }
     EXPECT_TRUE(shown) << "the break is written as at a prompt";
   }
+}
+
+// The other copy says nothing when it is done: the lock is tried again after each bounded
+// wait for a key, so that wait is how late the save goes on once the other copy has let go.
+TEST(AnotherCopyWait, EachTryWaitsForAKeyAtMostATwentiethOfASecond) {
+  struct Recording : KeyInput {
+    std::vector<std::chrono::milliseconds> waits;
+    KeyEvent NextKey(CallSite) override { throw std::logic_error("no key wait here"); }
+    std::optional<KeyEvent> KeyWithin(std::chrono::milliseconds most) override {
+      waits.push_back(most);
+      return std::nullopt;
+    }
+    void DiscardTypeAhead() override {}
+    bool redirected() const override { return false; }
+  } keys;
+  TextScreen screen;
+  Console console(screen, keys);
+  AnotherCopyWait wait(console);
+  for (const auto waited : {0ms, 450ms, 500ms, 5000ms}) wait(waited);
+  ASSERT_EQ(keys.waits.size(), 4u) << "one bounded wait a try";
+  const auto [first, last] = std::minmax_element(keys.waits.begin(), keys.waits.end());
+  const auto shortest = *first, longest = *last;
+  EXPECT_GT(shortest, 0ms) << "a try that does not wait spins on the lock";
+  EXPECT_LE(longest, 50ms) << "the save goes on up to " << longest.count()
+                           << " ms after the other copy lets go";
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <ctime>
 #include <functional>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <string_view>
@@ -211,10 +212,10 @@ TEST(OutputReplacement, AnotherUsersFileIsWrittenInPlaceAndKeepsItsOwner) {
   }
 }
 
-void MakeOld(const std::string& path) {
+void MakeOld(const std::string& path, int minutes) {
   timespec times[2];
   ::clock_gettime(CLOCK_REALTIME, &times[0]);
-  times[0].tv_sec -= 2 * 60 * 60;
+  times[0].tv_sec -= minutes * 60;
   times[1] = times[0];
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
 }
@@ -231,26 +232,29 @@ TEST(OutputReplacement, ClearsOnlyItsOwnLeftoversThatNoLiveSaveHolds) {
   const std::string running = std::to_string(::getpid());
   const std::string stem = ".HOLLENT.CFG.";
   enum Kind { kFile, kHeld, kDirectory, kLink };
+  constexpr int kTwoHours = 2 * 60;
   const struct {
     std::string name;
     Kind kind;
-    bool old;
+    int minutes_old;
     bool stays;
   } entries[] = {
-      {stem + ended + "-0123456789abcdef.new", kFile, false, false},
-      {stem + running + "-0123456789abcdef.new", kFile, false, false},  // a pid is no proof
-      {stem + "999999999-0123456789abcdef.new", kHeld, false, true},  // a live save elsewhere
-      {stem + ended + "-fedcba9876543210.new", kHeld, true, true},      // stopped, not dead
-      {stem + "0" + ended + "-0123456789abcdef.new", kFile, true, true},  // not our form
-      {stem + "7.new", kFile, false, true},
-      {stem + "8.new", kFile, true, false},
-      {stem + "new", kFile, true, true},
-      {stem + "bak", kFile, true, true},
-      {stem + ended + "-XYZ.new", kFile, true, true},
-      {".GRIXZARN.DAT." + ended + "-0123456789abcdef.new", kFile, true, true},
-      {"HOLLENT.CFG." + ended + "-0123456789abcdef.new", kFile, true, true},
-      {stem + ended + "-1111111111111111.new", kDirectory, true, true},
-      {stem + ended + "-2222222222222222.new", kLink, true, true},
+      {stem + ended + "-0123456789abcdef.new", kFile, 0, false},
+      {stem + running + "-0123456789abcdef.new", kFile, 0, false},  // a pid is no proof
+      {stem + "999999999-0123456789abcdef.new", kHeld, 0, true},  // a live save elsewhere
+      {stem + ended + "-fedcba9876543210.new", kHeld, kTwoHours, true},      // stopped, not dead
+      {stem + "0" + ended + "-0123456789abcdef.new", kFile, kTwoHours, true},  // not our form
+      {stem + "7.new", kFile, 0, true},
+      {stem + "8.new", kFile, kTwoHours, false},
+      {stem + "9.new", kFile, 50, true},   // younger than an hour: a save may own it yet
+      {stem + "10.new", kFile, 70, false},
+      {stem + "new", kFile, kTwoHours, true},
+      {stem + "bak", kFile, kTwoHours, true},
+      {stem + ended + "-XYZ.new", kFile, kTwoHours, true},
+      {".GRIXZARN.DAT." + ended + "-0123456789abcdef.new", kFile, kTwoHours, true},
+      {"HOLLENT.CFG." + ended + "-0123456789abcdef.new", kFile, kTwoHours, true},
+      {stem + ended + "-1111111111111111.new", kDirectory, kTwoHours, true},
+      {stem + ended + "-2222222222222222.new", kLink, kTwoHours, true},
   };
   std::vector<std::string> staying = {"HOLLENT.CFG"};
   std::vector<int> holders;  // the live saves' own openings, holding the locks
@@ -267,13 +271,20 @@ TEST(OutputReplacement, ClearsOnlyItsOwnLeftoversThatNoLiveSaveHolds) {
       holders.push_back(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
       ASSERT_EQ(::flock(holders.back(), LOCK_EX | LOCK_NB), 0);
     }
-    if (entry.old) MakeOld(path);
+    if (entry.minutes_old > 0) MakeOld(path, entry.minutes_old);
     if (entry.stays) staying.push_back(entry.name);
   }
   std::sort(staying.begin(), staying.end());
 
   WriteOutput(bench.files);
-  EXPECT_EQ(bench.directory.Names(), staying);
+  const std::vector<std::string> names = bench.directory.Names();
+  std::vector<std::string> removed, kept;
+  std::set_difference(staying.begin(), staying.end(), names.begin(), names.end(),
+                      std::back_inserter(removed));
+  std::set_difference(names.begin(), names.end(), staying.begin(), staying.end(),
+                      std::back_inserter(kept));
+  EXPECT_EQ(removed, std::vector<std::string>{}) << "removed though they are no leftovers";
+  EXPECT_EQ(kept, std::vector<std::string>{}) << "leftovers that stayed";
   EXPECT_EQ(bench.directory.ReadFile(kName), kNew);
   for (const int fd : holders) ::close(fd);
 }
@@ -347,6 +358,31 @@ TEST(OutputReplacement, ASavesOwnNewFileIsLockedSoAnotherSaveLeavesItAlone) {
   EXPECT_EQ(bench.directory.Names(), std::vector<std::string>{"HOLLENT.CFG"});
 }
 
+// ... and still holds it the moment the rename gives it the name: a lock let go before
+// leaves a gap in which another save takes the finished file for a leftover.
+TEST(OutputReplacement, TheNewFileIsStillLockedWhenItIsRenamed) {
+  FileTestBench bench;
+  bench.directory.WriteFile(kName, kOld);
+  std::optional<bool> locked_at_rename;
+  const auto look = [&](const FileCallSeen&) {
+    std::string made;
+    for (const FileCallSeen& call : bench.faults.calls()) {
+      if (call.call == FileCall::kOpen && (call.flags & O_CREAT) != 0) made = call.path;
+    }
+    const int fd = ::open(made.c_str(), O_RDONLY | O_CLOEXEC);
+    locked_at_rename = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    if (fd >= 0) ::close(fd);
+    return false;  // only looks; the rename goes ahead
+  };
+  bench.faults.Inject({FileCall::kRename, 0, look});
+
+  WriteOutput(bench.files);
+  EXPECT_EQ(bench.directory.ReadFile(kName), kNew);
+  ASSERT_TRUE(locked_at_rename.has_value()) << "the launch file was not replaced by a rename";
+  EXPECT_TRUE(*locked_at_rename)
+      << "the new file's lock was let go before the rename: another save may remove it";
+}
+
 // A default ACL of the folder, as it stands in its extended attribute: the owner and the
 // user nobody may read and write, the group read.
 std::string DefaultAcl() {
@@ -368,36 +404,43 @@ std::string DefaultAcl() {
 
 // A folder's default ACL gives each new file an ACL of its own. The old launch file, made
 // before, has none: the new one must lose it, or the rename would open the file to others.
+// Where it cannot lose it, the old file is written in place.
 TEST(OutputReplacement, AnAttributeTheOldFileLacksIsTakenFromTheNewOne) {
-  FileTestBench bench;
-  bench.directory.WriteFile(kName, kOld);
-  const std::string path = bench.directory.PathOf(kName);
-  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
-  const std::string acl = DefaultAcl();
-  if (::setxattr(bench.directory.path().c_str(), "system.posix_acl_default", acl.data(),
-                 acl.size(), 0) != 0) {
-    GTEST_SKIP() << "no POSIX ACLs in " << bench.directory.path() << ": "
-                 << std::strerror(errno);
-  }
-  bench.directory.WriteFile("PROBE", "");
-  char value[256];
-  ASSERT_GT(::getxattr(bench.directory.PathOf("PROBE").c_str(), "system.posix_acl_access",
-                       value, sizeof value), 0) << "a new file in the folder gets an ACL";
-  ASSERT_EQ(::unlink(bench.directory.PathOf("PROBE").c_str()), 0);
-  // A build without the attribute calls cannot see the ACL the folder gives the new file.
-  const int old = bench.real.Open(path, kOpenReadOnly, 0);
-  std::vector<std::string> names;
-  const int listed = bench.real.ListAttributes(old, names);
-  (void)bench.real.Close(old);
-  if (listed == -ENOTSUP) {
-    GTEST_SKIP() << "built without extended attribute calls (GRIXZARN_XATTR=none)";
-  }
+  for (const bool removable : {true, false}) {
+    SCOPED_TRACE(removable ? "the new file's ACL removed" : "the ACL cannot be removed");
+    FileTestBench bench;
+    bench.directory.WriteFile(kName, kOld);
+    const std::string path = bench.directory.PathOf(kName);
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    const ino_t before = StatusOf(path).st_ino;
+    const std::string acl = DefaultAcl();
+    if (::setxattr(bench.directory.path().c_str(), "system.posix_acl_default", acl.data(),
+                   acl.size(), 0) != 0) {
+      GTEST_SKIP() << "no POSIX ACLs in " << bench.directory.path() << ": "
+                   << std::strerror(errno);
+    }
+    bench.directory.WriteFile("PROBE", "");
+    char value[256];
+    ASSERT_GT(::getxattr(bench.directory.PathOf("PROBE").c_str(), "system.posix_acl_access",
+                         value, sizeof value), 0) << "a new file in the folder gets an ACL";
+    ASSERT_EQ(::unlink(bench.directory.PathOf("PROBE").c_str()), 0);
+    // A build without the attribute calls cannot see the ACL the folder gives the new file.
+    const int old = bench.real.Open(path, kOpenReadOnly, 0);
+    std::vector<std::string> names;
+    const int listed = bench.real.ListAttributes(old, names);
+    (void)bench.real.Close(old);
+    if (listed == -ENOTSUP) {
+      GTEST_SKIP() << "built without extended attribute calls (GRIXZARN_XATTR=none)";
+    }
+    if (!removable) bench.faults.Inject({FileCall::kRemoveAttribute, EPERM});
 
-  WriteOutput(bench.files);
-  EXPECT_EQ(bench.directory.ReadFile(kName), kNew);
-  EXPECT_LT(::getxattr(path.c_str(), "system.posix_acl_access", value, sizeof value), 0)
-      << "the new file keeps the ACL the folder gave it, which the old file lacked";
-  EXPECT_EQ(StatusOf(path).st_mode & 07777, 0640u);
+    WriteOutput(bench.files);
+    EXPECT_EQ(bench.directory.ReadFile(kName), kNew);
+    EXPECT_LT(::getxattr(path.c_str(), "system.posix_acl_access", value, sizeof value), 0)
+        << "the launch file has the ACL the folder gave the new file, which the old one lacked";
+    EXPECT_EQ(StatusOf(path).st_mode & 07777, 0640u);
+    EXPECT_EQ(StatusOf(path).st_ino != before, removable) << "replaced rather than in place";
+  }
 }
 
 // The files are in place for every reader once renamed: a folder that cannot be synced (not
