@@ -1,6 +1,7 @@
 #include "console/text_screen.h"
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 namespace grixzarn {
@@ -16,6 +17,12 @@ constexpr std::uint8_t kCursorRight = 0x1C;
 constexpr std::uint8_t kCursorLeft = 0x1D;
 constexpr std::uint8_t kCursorUp = 0x1E;
 constexpr std::uint8_t kCursorDown = 0x1F;
+
+// Each screen's row stamps are its own, whatever screens came and went before it.
+std::uint64_t NewScreenNumber() {
+  static std::atomic<std::uint64_t> screens{0};
+  return ++screens;
+}
 }  // namespace
 
 TextScreen::TextScreen(int columns, int rows) {
@@ -25,6 +32,8 @@ TextScreen::TextScreen(int columns, int rows) {
   frame_.cells = std::vector<Cell>(
       static_cast<std::size_t>(frame_.columns) * static_cast<std::size_t>(frame_.rows),
       Cell{0x20, attribute_});
+  blank_in_.assign(static_cast<std::size_t>(frame_.rows), attribute_);
+  frame_.row_stamps.Start(NewScreenNumber(), frame_.rows);
 }
 
 void TextScreen::SetForeground(int colour) {
@@ -32,7 +41,9 @@ void TextScreen::SetForeground(int colour) {
 }
 
 void TextScreen::Clear() {
-  std::fill(frame_.cells.begin(), frame_.cells.end(), Cell{0x20, attribute_});
+  for (int row = 1; row <= rows(); ++row) {
+    if (blank_in_[static_cast<std::size_t>(row - 1)] != attribute_) BlankRow(row);
+  }
   frame_.cursor_row = 1;
   frame_.cursor_column = 1;
 }
@@ -40,10 +51,28 @@ void TextScreen::Clear() {
 void TextScreen::WriteItem(std::string_view bytes) {
   const auto room = static_cast<std::size_t>(std::max(columns() - cursor_column() + 1, 0));
   if (cursor_column() != 1 && bytes.size() > room) LineEnd();
-  for (const char c : bytes) WriteByte(static_cast<std::uint8_t>(c));
+  stamped_row_ = 0;
+  for (const char c : bytes) Byte(static_cast<std::uint8_t>(c));
 }
 
 void TextScreen::WriteByte(std::uint8_t byte) {
+  stamped_row_ = 0;
+  Byte(byte);
+}
+
+void TextScreen::PutGlyph(std::uint8_t byte) {
+  stamped_row_ = 0;
+  Glyph(byte);
+}
+
+void TextScreen::Glyph(std::uint8_t byte) {
+  if (frame_.cursor_column > frame_.columns) LineEnd();  // the deferred wrap
+  frame_.At(frame_.cursor_row, frame_.cursor_column) = Cell{byte, attribute_};
+  if (frame_.cursor_row != stamped_row_) RowWritten(frame_.cursor_row);
+  ++frame_.cursor_column;
+}
+
+void TextScreen::Byte(std::uint8_t byte) {
   Frame& f = frame_;
   switch (byte) {
     case kBell:
@@ -53,7 +82,7 @@ void TextScreen::WriteByte(std::uint8_t byte) {
       // At least one space, then on to the next column of the form 8n+1 (up to one past
       // the last column).
       do {
-        PutGlyph(' ');
+        Glyph(' ');
       } while ((f.cursor_column - 1) % 8 != 0 && f.cursor_column <= f.columns);
       return;
     case kLineFeed:
@@ -91,15 +120,10 @@ void TextScreen::WriteByte(std::uint8_t byte) {
       if (f.cursor_row < window_rows()) ++f.cursor_row;
       return;
     default:
-      PutGlyph(byte);
+      Glyph(byte);
   }
 }
 
-void TextScreen::PutGlyph(std::uint8_t byte) {
-  if (frame_.cursor_column > frame_.columns) LineEnd();  // the deferred wrap
-  frame_.At(frame_.cursor_row, frame_.cursor_column) = Cell{byte, attribute_};
-  ++frame_.cursor_column;
-}
 
 void TextScreen::LineEnd() {
   frame_.cursor_column = 1;
@@ -123,6 +147,7 @@ void TextScreen::PaintLastRow(std::string_view glyphs, std::uint8_t attribute) {
     const auto glyph = static_cast<std::uint8_t>(i < glyphs.size() ? glyphs[i] : ' ');
     frame_.At(rows(), column) = Cell{glyph, attribute};
   }
+  RowWritten(rows());
 }
 
 void TextScreen::ScrollWindowUp() {
@@ -130,14 +155,24 @@ void TextScreen::ScrollWindowUp() {
     return frame_.cells.begin() + static_cast<std::ptrdiff_t>(frame_.IndexOf(row, 1));
   };
   std::copy(row_start(2), row_start(window_rows() + 1), frame_.cells.begin());
+  std::copy(blank_in_.begin() + 1, blank_in_.begin() + window_rows(), blank_in_.begin());
+  for (int row = 1; row < window_rows(); ++row) frame_.row_stamps.Touch(row);
   BlankRow(window_rows());
   ++scroll_count_;
 }
 
 void TextScreen::BlankRow(int row) {
-  for (int column = 1; column <= columns(); ++column) {
-    frame_.At(row, column) = Cell{0x20, attribute_};
-  }
+  const auto start = frame_.cells.begin() + static_cast<std::ptrdiff_t>(frame_.IndexOf(row, 1));
+  std::fill(start, start + columns(), Cell{0x20, attribute_});
+  blank_in_[static_cast<std::size_t>(row - 1)] = attribute_;
+  frame_.row_stamps.Touch(row);
+  stamped_row_ = 0;  // the row may be the one in hand, written again next
+}
+
+void TextScreen::RowWritten(int row) {
+  blank_in_[static_cast<std::size_t>(row - 1)] = kNotBlank;
+  frame_.row_stamps.Touch(row);
+  stamped_row_ = row;
 }
 
 }  // namespace grixzarn

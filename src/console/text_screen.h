@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "console/screen_frame.h"
 
@@ -56,10 +57,22 @@ class TextScreen {
   void PaintLastRow(std::string_view glyphs, std::uint8_t attribute);
 
  private:
+  // WriteByte and PutGlyph without starting a new call: see stamped_row_.
+  void Byte(std::uint8_t byte);
+  void Glyph(std::uint8_t byte);
   void ScrollWindowUp();
   void BlankRow(int row);
+  // After a cell of `row` was written: the row changed, and may no longer be blank.
+  void RowWritten(int row);
 
   Frame frame_;
+  // Per row, the attribute all its cells are blank in, or kNotBlank: clearing passes over the
+  // rows that are blank already, so that it costs what was written rather than the screen.
+  static constexpr int kNotBlank = -1;
+  std::vector<int> blank_in_;
+  // The row glyphs of the current call went to, already marked as changed: within one call
+  // nobody looks at the frame, so the row needs no further stamp until the next call (0 none).
+  int stamped_row_ = 0;
   std::uint8_t attribute_ = MakeAttribute(kLightGrey, kBlack);
   long scroll_count_ = 0;
   int bells_ = 0;

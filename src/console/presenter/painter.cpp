@@ -29,6 +29,7 @@ void TerminalPicture::Reset(int columns, int rows) {
   const auto size = static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows);
   cells_.assign(size, Cell{});
   known_.assign(size, 0);
+  stamps_.assign(static_cast<std::size_t>(rows), RowStamp{});
 }
 
 bool TerminalPicture::RowShows(int row, const Cell* cells, int count) const {
@@ -39,7 +40,7 @@ bool TerminalPicture::RowShows(int row, const Cell* cells, int count) const {
          std::memchr(&known_[at], 0, size) == nullptr;
 }
 
-void TerminalPicture::Settle(int row, const Cell* cells, int count) {
+void TerminalPicture::Settle(int row, const Cell* cells, int count, RowStamp stamp) {
   const std::size_t at = Index(row, 1);
   const auto size = static_cast<std::size_t>(count);
   if (std::memchr(&known_[at], 0, size) != nullptr) return;
@@ -49,12 +50,16 @@ void TerminalPicture::Settle(int row, const Cell* cells, int count) {
     }
   }
   std::copy_n(cells, size, &cells_[at]);
+  Mark(row, stamp);
 }
 
 void TerminalPicture::Rollback() {
   for (auto change = journal_.rbegin(); change != journal_.rend(); ++change) {
     cells_[change->at] = change->cell;
     known_[change->at] = change->known;
+  }
+  for (auto change = stamp_journal_.rbegin(); change != stamp_journal_.rend(); ++change) {
+    stamps_[static_cast<std::size_t>(change->row - 1)] = change->stamp;
   }
   Journal(false);
 }
@@ -82,6 +87,7 @@ void TerminalPicture::Scroll(int top, int bottom, int shift, const std::optional
   const auto end = begin + cells_of(height - moved);
   std::fill(cells_.begin() + begin, cells_.begin() + end, blank.value_or(Cell{}));
   std::fill(known_.begin() + begin, known_.begin() + end, blank.has_value() ? 1 : 0);
+  std::fill(stamps_.begin() + (top - 1), stamps_.begin() + bottom, RowStamp{});
 }
 
 void FramePainter::MoveTo(CursorPlace to) {
@@ -198,7 +204,12 @@ void FramePainter::PaintChanges(const Frame& frame, Extent visible, const std::v
 bool FramePainter::PaintRow(const Frame& frame, int row, int columns) {
   // Most rows of most frames are as shown: those cost a comparison of memory, not a look
   // at each cell, so that a key costs about the same on any size of screen.
-  if (state_.picture.RowShows(row, &frame.At(row, 1), columns)) return false;
+  const RowStamp stamp = frame.row_stamps.Of(row);
+  if (state_.picture.ShowsStamped(row, stamp)) return false;
+  if (state_.picture.RowShows(row, &frame.At(row, 1), columns)) {
+    state_.picture.Mark(row, stamp);
+    return false;
+  }
   bool painted = false;
   for (int column = 1; column <= columns;) {
     if (Shows(frame, row, column)) {
@@ -214,7 +225,7 @@ bool FramePainter::PaintRow(const Frame& frame, int row, int columns) {
     Write(frame.At(row, column), row, column);
     ++column;
   }
-  state_.picture.Settle(row, &frame.At(row, 1), columns);
+  state_.picture.Settle(row, &frame.At(row, 1), columns, stamp);
   return painted;
 }
 

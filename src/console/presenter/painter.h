@@ -29,13 +29,15 @@ class TerminalPicture {
     if (journaling_) journal_.push_back({at, cells_[at], known_[at]});
     cells_[at] = cell;
     known_[at] = 1;
+    Mark(row, {});
   }
-  // While on, every cell changed keeps what it held, for Rollback: a way of drawing is
-  // worked out on the picture itself rather than a copy of it (a whole screen's worth).
-  // Scroll and Reset are not journaled.
+  // While on, every cell and row stamp changed keeps what it held, for Rollback: a way of
+  // drawing is worked out on the picture itself rather than a copy of it (a whole screen's
+  // worth). Scroll and Reset are not journaled.
   void Journal(bool on) {
     journaling_ = on;
     journal_.clear();
+    stamp_journal_.clear();
   }
   // Puts back every cell changed since the journal began, and ends it.
   void Rollback();
@@ -45,8 +47,22 @@ class TerminalPicture {
   bool RowShows(int row, const Cell* cells, int count) const;
   // The row shows those cells, some only as look-alikes (a blank in another foreground):
   // they are taken as they are in the frame, so that RowShows knows the row next time. A
-  // row with a cell not known is left as it is.
-  void Settle(int row, const Cell* cells, int count);
+  // row with a cell not known is left as it is. Otherwise the row shows the frame's row of
+  // `stamp` from now on, until a cell of it is set or it scrolls.
+  void Settle(int row, const Cell* cells, int count, RowStamp stamp);
+  // Whether the row shows the frame's row of `stamp` (one of a screen that keeps them), as
+  // settled or marked last: then the row's cells need no look at all.
+  bool ShowsStamped(int row, RowStamp stamp) const {
+    return stamp.screen != 0 && stamps_[static_cast<std::size_t>(row - 1)] == stamp;
+  }
+  // The row, found to show the frame's row of `stamp` (RowShows), shows it until a cell of it
+  // is set or it scrolls.
+  void Mark(int row, RowStamp stamp) {
+    RowStamp& mark = stamps_[static_cast<std::size_t>(row - 1)];
+    if (mark == stamp) return;
+    if (journaling_) stamp_journal_.push_back({row, mark});
+    mark = stamp;
+  }
 
   // Rows top..bottom move up by `shift` rows (down when negative), as the terminal scrolls its
   // region; the rows that come in hold `blank`, or are unknown without one.
@@ -63,13 +79,19 @@ class TerminalPicture {
     Cell cell;
     std::uint8_t known;
   };
+  struct StampChange {
+    int row;
+    RowStamp stamp;
+  };
 
   int columns_ = 0;
   int rows_ = 0;
   std::vector<Cell> cells_;
   std::vector<std::uint8_t> known_;
+  std::vector<RowStamp> stamps_;  // per row, the frame row it shows; none where not known
   bool journaling_ = false;
   std::vector<Change> journal_;
+  std::vector<StampChange> stamp_journal_;
 };
 
 // What the presenter knows of the terminal besides the cursor's visibility and shape.
