@@ -32,7 +32,7 @@ TextScreen::TextScreen(int columns, int rows) {
   frame_.cells = std::vector<Cell>(
       static_cast<std::size_t>(frame_.columns) * static_cast<std::size_t>(frame_.rows),
       Cell{0x20, attribute_});
-  blank_in_.assign(static_cast<std::size_t>(frame_.rows), attribute_);
+  blanked_.assign(static_cast<std::size_t>(frame_.rows), Blanked{attribute_, 0});
   frame_.row_stamps.Start(NewScreenNumber(), frame_.rows);
 }
 
@@ -42,7 +42,12 @@ void TextScreen::SetForeground(int colour) {
 
 void TextScreen::Clear() {
   for (int row = 1; row <= rows(); ++row) {
-    if (blank_in_[static_cast<std::size_t>(row - 1)] != attribute_) BlankRow(row);
+    const Blanked& blanked = blanked_[static_cast<std::size_t>(row - 1)];
+    if (blanked.attribute != attribute_) {
+      BlankRow(row, columns());
+    } else if (blanked.written_to > 0) {
+      BlankRow(row, blanked.written_to);
+    }
   }
   frame_.cursor_row = 1;
   frame_.cursor_column = 1;
@@ -68,7 +73,7 @@ void TextScreen::PutGlyph(std::uint8_t byte) {
 void TextScreen::Glyph(std::uint8_t byte) {
   if (frame_.cursor_column > frame_.columns) LineEnd();  // the deferred wrap
   frame_.At(frame_.cursor_row, frame_.cursor_column) = Cell{byte, attribute_};
-  if (frame_.cursor_row != stamped_row_) RowWritten(frame_.cursor_row);
+  CellWritten(frame_.cursor_row, frame_.cursor_column);
   ++frame_.cursor_column;
 }
 
@@ -147,7 +152,8 @@ void TextScreen::PaintLastRow(std::string_view glyphs, std::uint8_t attribute) {
     const auto glyph = static_cast<std::uint8_t>(i < glyphs.size() ? glyphs[i] : ' ');
     frame_.At(rows(), column) = Cell{glyph, attribute};
   }
-  RowWritten(rows());
+  stamped_row_ = 0;
+  CellWritten(rows(), columns());
 }
 
 void TextScreen::ScrollWindowUp() {
@@ -155,22 +161,24 @@ void TextScreen::ScrollWindowUp() {
     return frame_.cells.begin() + static_cast<std::ptrdiff_t>(frame_.IndexOf(row, 1));
   };
   std::copy(row_start(2), row_start(window_rows() + 1), frame_.cells.begin());
-  std::copy(blank_in_.begin() + 1, blank_in_.begin() + window_rows(), blank_in_.begin());
+  std::copy(blanked_.begin() + 1, blanked_.begin() + window_rows(), blanked_.begin());
   for (int row = 1; row < window_rows(); ++row) frame_.row_stamps.Touch(row);
-  BlankRow(window_rows());
+  BlankRow(window_rows(), columns());
   ++scroll_count_;
 }
 
-void TextScreen::BlankRow(int row) {
+void TextScreen::BlankRow(int row, int count) {
   const auto start = frame_.cells.begin() + static_cast<std::ptrdiff_t>(frame_.IndexOf(row, 1));
-  std::fill(start, start + columns(), Cell{0x20, attribute_});
-  blank_in_[static_cast<std::size_t>(row - 1)] = attribute_;
+  std::fill(start, start + count, Cell{0x20, attribute_});
+  blanked_[static_cast<std::size_t>(row - 1)] = {attribute_, 0};
   frame_.row_stamps.Touch(row);
   stamped_row_ = 0;  // the row may be the one in hand, written again next
 }
 
-void TextScreen::RowWritten(int row) {
-  blank_in_[static_cast<std::size_t>(row - 1)] = kNotBlank;
+void TextScreen::CellWritten(int row, int column) {
+  Blanked& blanked = blanked_[static_cast<std::size_t>(row - 1)];
+  blanked.written_to = std::max(blanked.written_to, column);
+  if (row == stamped_row_) return;
   frame_.row_stamps.Touch(row);
   stamped_row_ = row;
 }

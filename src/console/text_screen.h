@@ -61,15 +61,20 @@ class TextScreen {
   void Byte(std::uint8_t byte);
   void Glyph(std::uint8_t byte);
   void ScrollWindowUp();
-  void BlankRow(int row);
-  // After a cell of `row` was written: the row changed, and may no longer be blank.
-  void RowWritten(int row);
+  // Blanks columns 1..count of the row in the current colours, the rest being blank in them.
+  void BlankRow(int row, int count);
+  // After the cell of `row`, `column` was written.
+  void CellWritten(int row, int column);
 
   Frame frame_;
-  // Per row, the attribute all its cells are blank in, or kNotBlank: clearing passes over the
-  // rows that are blank already, so that it costs what was written rather than the screen.
-  static constexpr int kNotBlank = -1;
-  std::vector<int> blank_in_;
+  // Per row, the attribute it was last blanked in and how far it was written since: the cells
+  // beyond are blank in it still. Clearing in that attribute blanks only the written part,
+  // so that it costs what was written rather than the size of the screen.
+  struct Blanked {
+    std::uint8_t attribute;
+    int written_to;  // the last column written, 0 for none
+  };
+  std::vector<Blanked> blanked_;
   // The row glyphs of the current call went to, already marked as changed: within one call
   // nobody looks at the frame, so the row needs no further stamp until the next call (0 none).
   int stamped_row_ = 0;

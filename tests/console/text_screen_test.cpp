@@ -160,6 +160,12 @@ TEST(TextScreen, ClearingBlanksEveryCellWhateverWasWrittenBefore) {
   } cases[] = {
       {"text", [](TextScreen& s) { s.WriteItem("abc"); }},
       {"a tab", [](TextScreen& s) { s.WriteByte('\t'); }},
+      {"text, then less over its start",
+       [](TextScreen& s) {
+         s.WriteItem("abcdef");
+         s.MoveCursor(1, 1);
+         s.WriteItem("x");
+       }},
       {"a glyph put", [](TextScreen& s) { s.PutGlyph(0x01); }},
       {"the last row", [](TextScreen& s) { s.PaintLastRow("F1", MakeAttribute(kYellow, kBlue)); }},
       {"a scrolled row", [](TextScreen& s) {
