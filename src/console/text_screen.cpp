@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <utility>
 
 namespace grixzarn {
@@ -32,8 +33,7 @@ TextScreen::TextScreen(int columns, int rows) {
   frame_.cells = std::vector<Cell>(
       static_cast<std::size_t>(frame_.columns) * static_cast<std::size_t>(frame_.rows),
       Cell{0x20, attribute_});
-  blanked_.assign(static_cast<std::size_t>(frame_.rows), Blanked{attribute_, 0});
-  frame_.row_stamps.Start(NewScreenNumber(), frame_.rows);
+  frame_.row_stamps.Start(NewScreenNumber(), frame_.rows, attribute_);
 }
 
 void TextScreen::SetForeground(int colour) {
@@ -42,11 +42,12 @@ void TextScreen::SetForeground(int colour) {
 
 void TextScreen::Clear() {
   for (int row = 1; row <= rows(); ++row) {
-    const Blanked& blanked = blanked_[static_cast<std::size_t>(row - 1)];
-    if (blanked.attribute != attribute_) {
+    // A row blank in these colours from some column on needs blanking only up to there.
+    const std::optional<BlankTail> tail = frame_.row_stamps.TailOf(row);
+    if (!tail || tail->attribute != attribute_) {
       BlankRow(row, columns());
-    } else if (blanked.written_to > 0) {
-      BlankRow(row, blanked.written_to);
+    } else if (tail->from > 1) {
+      BlankRow(row, tail->from - 1);
     }
   }
   frame_.cursor_row = 1;
@@ -161,8 +162,7 @@ void TextScreen::ScrollWindowUp() {
     return frame_.cells.begin() + static_cast<std::ptrdiff_t>(frame_.IndexOf(row, 1));
   };
   std::copy(row_start(2), row_start(window_rows() + 1), frame_.cells.begin());
-  std::copy(blanked_.begin() + 1, blanked_.begin() + window_rows(), blanked_.begin());
-  for (int row = 1; row < window_rows(); ++row) frame_.row_stamps.Touch(row);
+  frame_.row_stamps.MoveUp(1, window_rows());
   BlankRow(window_rows(), columns());
   ++scroll_count_;
 }
@@ -170,14 +170,12 @@ void TextScreen::ScrollWindowUp() {
 void TextScreen::BlankRow(int row, int count) {
   const auto start = frame_.cells.begin() + static_cast<std::ptrdiff_t>(frame_.IndexOf(row, 1));
   std::fill(start, start + count, Cell{0x20, attribute_});
-  blanked_[static_cast<std::size_t>(row - 1)] = {attribute_, 0};
-  frame_.row_stamps.Touch(row);
+  frame_.row_stamps.Blanked(row, attribute_);
   stamped_row_ = 0;  // the row may be the one in hand, written again next
 }
 
 void TextScreen::CellWritten(int row, int column) {
-  Blanked& blanked = blanked_[static_cast<std::size_t>(row - 1)];
-  blanked.written_to = std::max(blanked.written_to, column);
+  frame_.row_stamps.Written(row, column);
   if (row == stamped_row_) return;
   frame_.row_stamps.Touch(row);
   stamped_row_ = row;

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
 #include "console/screen_frame.h"
 
@@ -67,14 +66,6 @@ class TextScreen {
   void CellWritten(int row, int column);
 
   Frame frame_;
-  // Per row, the attribute it was last blanked in and how far it was written since: the cells
-  // beyond are blank in it still. Clearing in that attribute blanks only the written part,
-  // so that it costs what was written rather than the size of the screen.
-  struct Blanked {
-    std::uint8_t attribute;
-    int written_to;  // the last column written, 0 for none
-  };
-  std::vector<Blanked> blanked_;
   // The row glyphs of the current call went to, already marked as changed: within one call
   // nobody looks at the frame, so the row needs no further stamp until the next call (0 none).
   int stamped_row_ = 0;
