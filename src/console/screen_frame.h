@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 namespace grixzarn {
@@ -100,11 +99,8 @@ class RowStamps {
     if (!kept()) return {};
     return {screen_, rows_[static_cast<std::size_t>(row - 1)].count};
   }
-  // None where nobody keeps track.
-  std::optional<BlankTail> TailOf(int row) const {
-    if (!kept()) return std::nullopt;
-    return rows_[static_cast<std::size_t>(row - 1)].tail;
-  }
+  // Only where kept.
+  BlankTail TailOf(int row) const { return rows_[static_cast<std::size_t>(row - 1)].tail; }
   friend bool operator==(const RowStamps&, const RowStamps&) { return true; }
 
  private:

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <optional>
 #include <utility>
 
 namespace grixzarn {
@@ -41,13 +40,14 @@ void TextScreen::SetForeground(int colour) {
 }
 
 void TextScreen::Clear() {
+  const bool tails_kept = frame_.row_stamps.kept();
   for (int row = 1; row <= rows(); ++row) {
     // A row blank in these colours from some column on needs blanking only up to there.
-    const std::optional<BlankTail> tail = frame_.row_stamps.TailOf(row);
-    if (!tail || tail->attribute != attribute_) {
+    const BlankTail tail = tails_kept ? frame_.row_stamps.TailOf(row) : BlankTail{};
+    if (!tails_kept || tail.attribute != attribute_) {
       BlankRow(row, columns());
-    } else if (tail->from > 1) {
-      BlankRow(row, tail->from - 1);
+    } else if (tail.from > 1) {
+      BlankRow(row, tail.from - 1);
     }
   }
   frame_.cursor_row = 1;
