@@ -66,16 +66,17 @@ void TextScreen::WriteByte(std::uint8_t byte) {
   Byte(byte);
 }
 
-void TextScreen::PutGlyph(std::uint8_t byte) {
-  stamped_row_ = 0;
-  Glyph(byte);
-}
-
-void TextScreen::Glyph(std::uint8_t byte) {
+// Inline: it runs for every glyph written, called from the byte rules and PutGlyph.
+inline void TextScreen::Glyph(std::uint8_t byte) {
   if (frame_.cursor_column > frame_.columns) LineEnd();  // the deferred wrap
   frame_.At(frame_.cursor_row, frame_.cursor_column) = Cell{byte, attribute_};
   CellWritten(frame_.cursor_row, frame_.cursor_column);
   ++frame_.cursor_column;
+}
+
+void TextScreen::PutGlyph(std::uint8_t byte) {
+  stamped_row_ = 0;
+  Glyph(byte);
 }
 
 void TextScreen::Byte(std::uint8_t byte) {
