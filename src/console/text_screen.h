@@ -56,10 +56,19 @@ class TextScreen {
   void PaintLastRow(std::string_view glyphs, std::uint8_t attribute);
 
  private:
+  // WriteByte and PutGlyph without starting a new call: see stamped_row_.
+  void Byte(std::uint8_t byte);
+  void Glyph(std::uint8_t byte);
   void ScrollWindowUp();
-  void BlankRow(int row);
+  // Blanks columns 1..count of the row in the current colours, the rest being blank in them.
+  void BlankRow(int row, int count);
+  // After the cell of `row`, `column` was written.
+  void CellWritten(int row, int column);
 
   Frame frame_;
+  // The row glyphs of the current call went to, already marked as changed: within one call
+  // nobody looks at the frame, so the row needs no further stamp until the next call (0 none).
+  int stamped_row_ = 0;
   std::uint8_t attribute_ = MakeAttribute(kLightGrey, kBlack);
   long scroll_count_ = 0;
   int bells_ = 0;

@@ -151,5 +151,48 @@ TEST(TextScreen, AnItemThatDoesNotFitStartsOnAFreshRow) {
   }
 }
 
+TEST(TextScreen, ClearingBlanksEveryCellWhateverWasWrittenBefore) {
+  // Clearing passes over rows it knows to be blank in the colours already: every way a row
+  // gets written must make it look again.
+  const struct {
+    const char* what;
+    void (*write)(TextScreen&);
+  } cases[] = {
+      {"text", [](TextScreen& s) { s.WriteItem("abc"); }},
+      {"a tab", [](TextScreen& s) { s.WriteByte('\t'); }},
+      {"text, then less over its start",
+       [](TextScreen& s) {
+         s.WriteItem("abcdef");
+         s.MoveCursor(1, 1);
+         s.WriteItem("x");
+       }},
+      {"a glyph put", [](TextScreen& s) { s.PutGlyph(0x01); }},
+      {"the last row", [](TextScreen& s) { s.PaintLastRow("F1", MakeAttribute(kYellow, kBlue)); }},
+      {"a scrolled row", [](TextScreen& s) {
+         s.WriteItem("top");
+         for (int i = 0; i < 3; ++i) s.LineEnd();
+       }},
+      {"text after a form feed in the same item",
+       [](TextScreen& s) {
+         s.SetForeground(kLightGrey);
+         s.WriteItem("x\fy");
+       }},
+  };
+  for (const auto& c : cases) {
+    TextScreen screen(20, 4);
+    screen.Clear();
+    screen.SetForeground(kLightRed);  // so that even spaces written differ from the blank
+    c.write(screen);
+    screen.SetForeground(kLightGrey);
+    screen.Clear();
+    for (int row = 1; row <= screen.rows(); ++row) {
+      for (int column = 1; column <= screen.columns(); ++column) {
+        ASSERT_EQ(screen.frame().At(row, column), (Cell{0x20, screen.attribute()}))
+            << "after " << c.what << ", row " << row << " column " << column;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace grixzarn

@@ -29,6 +29,7 @@ void TerminalPicture::Reset(int columns, int rows) {
   const auto size = static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows);
   cells_.assign(size, Cell{});
   known_.assign(size, 0);
+  marks_.assign(static_cast<std::size_t>(rows), RowMark{});
 }
 
 bool TerminalPicture::RowShows(int row, const Cell* cells, int count) const {
@@ -39,7 +40,7 @@ bool TerminalPicture::RowShows(int row, const Cell* cells, int count) const {
          std::memchr(&known_[at], 0, size) == nullptr;
 }
 
-void TerminalPicture::Settle(int row, const Cell* cells, int count) {
+void TerminalPicture::Settle(int row, const Cell* cells, int count, const RowMark& mark) {
   const std::size_t at = Index(row, 1);
   const auto size = static_cast<std::size_t>(count);
   if (std::memchr(&known_[at], 0, size) != nullptr) return;
@@ -49,12 +50,16 @@ void TerminalPicture::Settle(int row, const Cell* cells, int count) {
     }
   }
   std::copy_n(cells, size, &cells_[at]);
+  Mark(row, mark);
 }
 
 void TerminalPicture::Rollback() {
   for (auto change = journal_.rbegin(); change != journal_.rend(); ++change) {
     cells_[change->at] = change->cell;
     known_[change->at] = change->known;
+  }
+  for (auto change = mark_journal_.rbegin(); change != mark_journal_.rend(); ++change) {
+    marks_[static_cast<std::size_t>(change->row - 1)] = change->mark;
   }
   Journal(false);
 }
@@ -82,6 +87,7 @@ void TerminalPicture::Scroll(int top, int bottom, int shift, const std::optional
   const auto end = begin + cells_of(height - moved);
   std::fill(cells_.begin() + begin, cells_.begin() + end, blank.value_or(Cell{}));
   std::fill(known_.begin() + begin, known_.begin() + end, blank.has_value() ? 1 : 0);
+  std::fill(marks_.begin() + (top - 1), marks_.begin() + bottom, RowMark{});
 }
 
 void FramePainter::MoveTo(CursorPlace to) {
@@ -186,6 +192,7 @@ std::optional<Cell> FramePainter::ScrolledInBlank() const {
 void FramePainter::PaintChanges(const Frame& frame, Extent visible, const std::vector<int>& rows,
                                 std::vector<int>& painted) {
   const auto paint = [&](int row) {
+    if (state_.picture.ShowsStamped(row, frame.row_stamps.Of(row))) return;  // as shown
     if (PaintRow(frame, row, visible.columns)) painted.push_back(row);
   };
   if (rows.empty()) {
@@ -198,15 +205,28 @@ void FramePainter::PaintChanges(const Frame& frame, Extent visible, const std::v
 bool FramePainter::PaintRow(const Frame& frame, int row, int columns) {
   // Most rows of most frames are as shown: those cost a comparison of memory, not a look
   // at each cell, so that a key costs about the same on any size of screen.
-  if (state_.picture.RowShows(row, &frame.At(row, 1), columns)) return false;
+  TerminalPicture::RowMark mark{frame.row_stamps.Of(row), std::nullopt};
+  if (frame.row_stamps.kept()) mark.tail = frame.row_stamps.TailOf(row);
+  // Past the blank ends of both, in the same colours, the row is as shown: the cost of a row
+  // is that of what was written on it, not of its width.
+  int compared = columns;
+  if (const std::optional<BlankTail> shown = state_.picture.TailOf(row);
+      shown && mark.tail && shown->attribute == mark.tail->attribute) {
+    compared = std::min(columns, std::max(shown->from, mark.tail->from) - 1);
+  }
+  const Cell* cells = &frame.At(row, 1);
+  if (state_.picture.RowShows(row, cells, compared)) {
+    state_.picture.Mark(row, mark);
+    return false;
+  }
   bool painted = false;
-  for (int column = 1; column <= columns;) {
+  for (int column = 1; column <= compared;) {
     if (Shows(frame, row, column)) {
       ++column;
       continue;
     }
     painted = true;
-    if (const int erased = EraseFrom(frame, row, column, columns); erased > 0) {
+    if (const int erased = EraseFrom(frame, row, column, columns, compared); erased > 0) {
       column += erased;
       continue;
     }
@@ -214,7 +234,7 @@ bool FramePainter::PaintRow(const Frame& frame, int row, int columns) {
     Write(frame.At(row, column), row, column);
     ++column;
   }
-  state_.picture.Settle(row, &frame.At(row, 1), columns);
+  state_.picture.Settle(row, cells, compared, mark);
   return painted;
 }
 
@@ -240,27 +260,31 @@ void FramePainter::MoveToCell(const Frame& frame, int row, int column) {
   state_.cursor.column = column;
 }
 
-int FramePainter::EraseFrom(const Frame& frame, int row, int column, int columns) {
+int FramePainter::EraseFrom(const Frame& frame, int row, int column, int columns,
+                            int compared) {
   if (!ErasesGiveTheBlanksWanted(traits_)) return 0;
   const Cell& first = frame.At(row, column);
   if (!glyphs_.IsBlank(first.glyph)) return 0;
   int span_end = column;
   int last_changed = column;
-  for (int c = column; c <= columns; ++c) {
-    const Cell& cell = frame.At(row, c);
-    if (!glyphs_.IsBlank(cell.glyph) ||
-        BackgroundOf(cell.attribute) != BackgroundOf(first.attribute)) {
-      break;
-    }
+  const auto continues_run = [&](const Cell& cell) {
+    return glyphs_.IsBlank(cell.glyph) &&
+           BackgroundOf(cell.attribute) == BackgroundOf(first.attribute);
+  };
+  for (int c = column; c <= compared && continues_run(frame.At(row, c)); ++c) {
     span_end = c;
     if (!Shows(frame, row, c)) last_changed = c;
+  }
+  // The cells past `compared` are one blank, as shown: the run takes all of them or none.
+  if (span_end == compared && compared < columns && continues_run(frame.At(row, compared + 1))) {
+    span_end = columns;
   }
   const int length = last_changed - column + 1;
   if (traits_.erase_line && span_end == columns && length >= kShortestErasedTail) {
     MoveToCell(frame, row, column);
     ChangePen(PenFor(first));
     out_ += sequences::kEraseToLineEnd;
-    for (int c = column; c <= columns; ++c) state_.picture.Set(row, c, frame.At(row, c));
+    for (int c = column; c <= compared; ++c) state_.picture.Set(row, c, frame.At(row, c));
     return columns - column + 1;
   }
   if (traits_.erase_characters &&

@@ -29,13 +29,15 @@ class TerminalPicture {
     if (journaling_) journal_.push_back({at, cells_[at], known_[at]});
     cells_[at] = cell;
     known_[at] = 1;
+    Mark(row, {});
   }
-  // While on, every cell changed keeps what it held, for Rollback: a way of drawing is
-  // worked out on the picture itself rather than a copy of it (a whole screen's worth).
-  // Scroll and Reset are not journaled.
+  // While on, every cell and row stamp changed keeps what it held, for Rollback: a way of
+  // drawing is worked out on the picture itself rather than a copy of it (a whole screen's
+  // worth). Scroll and Reset are not journaled.
   void Journal(bool on) {
     journaling_ = on;
     journal_.clear();
+    mark_journal_.clear();
   }
   // Puts back every cell changed since the journal began, and ends it.
   void Rollback();
@@ -43,10 +45,33 @@ class TerminalPicture {
   // Whether `row` shows exactly the `count` cells from `cells` on, every one of them known:
   // a row nothing changed on, told by comparing memory rather than cell by cell.
   bool RowShows(int row, const Cell* cells, int count) const;
+  // What the presenter knows of a row as a whole: the frame's row it shows (by its stamp),
+  // and where it is blank to its end. Both hold until a cell of the row is set or it scrolls.
+  struct RowMark {
+    RowStamp stamp;
+    std::optional<BlankTail> tail;
+    friend bool operator==(const RowMark&, const RowMark&) = default;
+  };
   // The row shows those cells, some only as look-alikes (a blank in another foreground):
   // they are taken as they are in the frame, so that RowShows knows the row next time. A
-  // row with a cell not known is left as it is.
-  void Settle(int row, const Cell* cells, int count);
+  // row with a cell not known is left as it is; otherwise it is marked as well, the cells
+  // past `count` being as shown already.
+  void Settle(int row, const Cell* cells, int count, const RowMark& mark);
+  // Whether the row shows the frame's row of `stamp` (one of a screen that keeps them): then
+  // the row's cells need no look at all.
+  bool ShowsStamped(int row, RowStamp stamp) const {
+    return stamp.screen != 0 && marks_[static_cast<std::size_t>(row - 1)].stamp == stamp;
+  }
+  std::optional<BlankTail> TailOf(int row) const {
+    return marks_[static_cast<std::size_t>(row - 1)].tail;
+  }
+  // The row was found to show the frame's row the mark tells of.
+  void Mark(int row, const RowMark& mark) {
+    RowMark& held = marks_[static_cast<std::size_t>(row - 1)];
+    if (held == mark) return;
+    if (journaling_) mark_journal_.push_back({row, held});
+    held = mark;
+  }
 
   // Rows top..bottom move up by `shift` rows (down when negative), as the terminal scrolls its
   // region; the rows that come in hold `blank`, or are unknown without one.
@@ -63,13 +88,19 @@ class TerminalPicture {
     Cell cell;
     std::uint8_t known;
   };
+  struct MarkChange {
+    int row;
+    RowMark mark;
+  };
 
   int columns_ = 0;
   int rows_ = 0;
   std::vector<Cell> cells_;
   std::vector<std::uint8_t> known_;
+  std::vector<RowMark> marks_;
   bool journaling_ = false;
   std::vector<Change> journal_;
+  std::vector<MarkChange> mark_journal_;
 };
 
 // What the presenter knows of the terminal besides the cursor's visibility and shape.
@@ -131,7 +162,8 @@ class FramePainter {
   bool PaintRow(const Frame& frame, int row, int columns);
   // Erases from a changed blank cell to the end of the row (EL), or along a run of blank
   // cells (ECH), when that beats writing spaces. Returns the columns dealt with, 0 for none.
-  int EraseFrom(const Frame& frame, int row, int column, int columns);
+  // Past `compared` the row is as shown, blank in one attribute to its end.
+  int EraseFrom(const Frame& frame, int row, int column, int columns, int compared);
   void Write(const Cell& cell, int row, int column);
   bool Shows(const Frame& frame, int row, int column) const {
     return state_.picture.Known(row, column) &&
