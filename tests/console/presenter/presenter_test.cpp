@@ -538,6 +538,7 @@ TEST(Presenter, GivesTheCursorShapeBackAsTheTerminalHadIt) {
   } cases[] = {
       {"Se", CursorStyleControl::kDecscusr, "\x1b[2 q", false, 4, "\x1b[2 q"},
       {"reported", CursorStyleControl::kDecscusr, "", true, 2, "\x1b[2 q"},
+      {"a steady bar reported", CursorStyleControl::kDecscusr, "", true, 6, "\x1b[6 q"},
       {"not reported", CursorStyleControl::kDecscusr, "", true, std::nullopt, "\x1b[0 q"},
       {"no such style", CursorStyleControl::kDecscusr, "", true, 7, "\x1b[0 q"},
       {"not asked", CursorStyleControl::kDecscusr, "", false, std::nullopt, "\x1b[0 q"},

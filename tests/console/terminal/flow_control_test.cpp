@@ -67,6 +67,14 @@ TEST(FlowControl, CountsTheBytesASlowLineCouldStillBeCarrying) {
     }
     EXPECT_EQ(asked, c.asking_frame) << "frames " << c.gap.count() << " ms apart";
   }
+  // A second's worth at 2400 baud is enough: a frame of exactly that asks, one byte less not.
+  for (const std::size_t bytes : {FlowControl::kBytesWorthAsking - 1,
+                                  FlowControl::kBytesWorthAsking}) {
+    FlowControl flow = Asking();
+    const bool asks = bytes >= FlowControl::kBytesWorthAsking;
+    EXPECT_EQ(flow.Sending(bytes, kStart, true).empty(), !asks)
+        << "a frame of " << bytes << " bytes " << (asks ? "asked nothing" : "asked");
+  }
 }
 
 // A terminal never heard from holds nothing: the frames go out as they come, and only the
@@ -169,6 +177,15 @@ TEST(FlowControl, ARequestAfterAnotherQuestionIsAwaitedAndHoldsNothingBack) {
 
   FlowControl silent({false, 0});
   EXPECT_EQ(silent.After(kStart), "") << "where no answer would come back";
+
+  // Before the first answer the probe, the style question's request and a large first
+  // frame's are all on their way at once; the end waits for the last of them.
+  FlowControl first({true, 0});
+  first.Sending(20, kStart, false);
+  ASSERT_EQ(first.Probe(kStart), kRequest);
+  ASSERT_EQ(first.After(kStart), kRequest);
+  EXPECT_EQ(first.Sending(2000, kStart, true), kRequest)
+      << "the first frame asked nothing while the probe and the style question's were awaited";
 }
 
 // The bytes of one key may come as far apart as the line makes them: a lone Esc acts at
@@ -195,6 +212,18 @@ TEST(FlowControl, PatienceGrowsWithTheRoundTripTheLinesSpeedAndAnAnswerAwaited) 
   ASSERT_EQ(local.Sending(2400, later, true), kRequest);
   EXPECT_EQ(patience(local, later + milliseconds(1)), Waits(250, 250))
       << "an answer awaited: it may come split";
+
+  // A large frame's answer is slow by its bytes' time, not by the line: the round trip stays
+  // the small probe's, and so does the patience.
+  FlowControl busy = Answered(milliseconds(1));
+  ASSERT_EQ(busy.Sending(1000, later, true), kRequest);
+  EXPECT_TRUE(busy.Awaiting(later + milliseconds(300))) << "within its bound";
+  busy.Answered(1, later + milliseconds(300));
+  ASSERT_TRUE(busy.round_trip());
+  EXPECT_EQ(std::chrono::duration_cast<milliseconds>(*busy.round_trip()).count(), 1)
+      << "the 300 ms answer to a frame of 1000 bytes was taken for the line's round trip";
+  EXPECT_EQ(patience(busy, later + milliseconds(400)), Waits(50, 50))
+      << "a lone Esc waits as long as a distant line's, after one large frame";
 }
 
 TEST(FlowControl, PacesFramesByTheLinesOwnSpeedWhereItHasOne) {

@@ -253,6 +253,8 @@ TEST(TerminalProfile, ModeStringsAreSentAsTheTerminalTakesThemOrNotAtAll) {
   EXPECT_EQ(find("grixzarn-param").traits.keypad_on, "");
   // Se as it is sent, or not at all: then the shape the terminal reports is given back.
   EXPECT_EQ(Visible(find("grixzarn-shaped").traits.cursor_style_end), Visible("\x1b[2 q"));
+  EXPECT_FALSE(find("grixzarn-shaped").traits.cursor_style_asked)
+      << "asked its cursor style, though its Se gives the shape back";
   EXPECT_EQ(find("grixzarn-unshaped").traits.cursor_style_end, "");
   EXPECT_TRUE(find("grixzarn-unshaped").traits.cursor_style_asked);
 }
